@@ -1,0 +1,22 @@
+#pragma once
+// The first item of a typed line.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "numentry/entry_console.h"
+
+namespace numentry {
+
+/// The item rule of a typed line: leading blanks and tabs dropped; a text
+/// that then starts with a double quote gives everything up to the next
+/// double quote (or the end), without the quotes; otherwise everything up to,
+/// not including, the first comma.
+std::string firstTypedItem(std::string_view line);
+
+/// Reads one line at the cursor (no prompt) and gives its first item.
+/// nullopt when the input has ended.
+std::optional<std::string> readTypedItem(EntryConsole& console);
+
+}  // namespace numentry

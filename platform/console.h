@@ -1,0 +1,55 @@
+#pragma once
+// The text console the program draws on and reads keys from.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// What one key poll found.
+struct KeyPoll {
+  enum class Kind { Nothing, Key, EndOfInput };
+  Kind kind = Kind::Nothing;
+  /// For Kind::Key: one character, or a character of code 0 followed by the
+  /// PC scan code of an extended key (arrows, Home, F1...).
+  std::string text;
+};
+
+/// An 80-column text screen that scrolls at the bottom, plus the keyboard.
+/// Output may be buffered; it is flushed before any wait for input.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  /// Clears the whole screen; the cursor goes to the top-left corner.
+  virtual void clearScreen() = 0;
+  /// Sets the foreground colour, an index of the 16-colour text palette
+  /// (0 black ... 7 light grey ... 14 yellow, 15 white). Background kept.
+  virtual void setForeground(int colour) = 0;
+  /// Sets foreground and background, both palette indexes.
+  virtual void setColours(int foreground, int background) = 0;
+  /// Moves the cursor to a 1-based column of its current row.
+  virtual void moveToColumn(int column) = 0;
+  /// Writes text at the cursor, without a line break.
+  virtual void write(std::string_view text) = 0;
+  /// Ends the line: the cursor goes to column 1 of the next row.
+  virtual void endLine() = 0;
+
+  /// Never waits. Takes the next queued key, if any.
+  virtual KeyPoll pollKey() = 0;
+  /// Blocks, using no CPU, until pollKey has something to give.
+  virtual void waitForKey() = 0;
+  /// Reads one line with echo and simple editing; at most maxLength
+  /// characters. Enter ends it and moves to the next line. nullopt when the
+  /// input ended (only possible when input is not a terminal).
+  virtual std::optional<std::string> readLine(std::size_t maxLength) = 0;
+  /// True when Esc or Ctrl-C has been typed since the last call; that key is
+  /// consumed, every other queued key stays queued in order.
+  virtual bool breakRequested() = 0;
+
+  virtual void flush() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// The serial port the device hangs on.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct ReadResult {
+  enum class Kind { Byte, TimedOut, Failed };
+  Kind kind = Kind::Failed;
+  unsigned char byte = 0;
+  /// For Failed: why, e.g. "hang-up" or strerror text.
+  std::string reason;
+};
+
+struct WriteResult {
+  bool ok = false;
+  std::string reason;
+};
+
+/// An open serial channel. Received bytes queue up in arrival order.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  /// Writes every byte; fails on an I/O error or hang-up.
+  virtual WriteResult write(std::string_view bytes) = 0;
+  /// Waits at most `timeout` for the next received byte.
+  virtual ReadResult readByte(std::chrono::milliseconds timeout) = 0;
+  /// Lowers DTR and closes. Safe to call twice.
+  virtual void close() = 0;
+};
+
+struct OpenResult {
+  std::unique_ptr<SerialPort> port;  ///< null on failure
+  std::string reason;                ///< on failure: path and cause
+};
+
+/// Maps "COM1".."COM4" (any letter case) to a device path: a file of the
+/// upper-case name in the current directory when one exists (normally a
+/// symbolic link the user made), otherwise /dev/ttyS0../dev/ttyS3.
+/// nullopt for any other name.
+std::optional<std::string> serialPortPath(std::string_view name);
+
+/// Opens `path` as a raw 9600 8N1 line with DTR raised and RTS lowered, no
+/// flow control, taking an exclusive lock. Refuses anything that is not a
+/// terminal before writing a byte, and a port another program holds.
+OpenResult openSerialPort(const std::string& path);
+
+}  // namespace platform
