@@ -1,0 +1,117 @@
+#include "app/command_loop.h"
+
+#include <array>
+
+#include "app/screens.h"
+#include "link/entry_commands.h"
+#include "link/device_io.h"
+#include "link/program_end.h"
+#include "link/session.h"
+#include "link/status.h"
+#include "link/tuning.h"
+
+namespace app {
+namespace {
+
+using devicelink::Session;
+
+enum class After { Continue, Quit };
+
+struct KeyRow {
+  std::string_view key;
+  std::string_view alternate;  ///< empty: none
+  std::string_view echo;
+  After (*action)(Session&);
+};
+
+template <void (*Operation)(Session&)>
+After run(Session& session) {
+  Operation(session);
+  return After::Continue;
+}
+
+template <float Size, void (*Step)(Session&)>
+After stepBy(Session& session) {
+  session.tuning.StepSize = Size;
+  Step(session);
+  return After::Continue;
+}
+
+After help(Session& session) {
+  showHelp(session.console);
+  devicelink::queryStatus(session);
+  return After::Continue;
+}
+
+After clear(Session& session) {
+  session.console.clearScreen();
+  devicelink::queryStatus(session);
+  return After::Continue;
+}
+
+After quitKey(Session& session) {
+  quit(session);
+  return After::Quit;
+}
+
+// Tested in this order; no key stands in two rows.
+constexpr std::array<KeyRow, 18> kKeyTable{{
+    {"E", "e", "E", run<devicelink::storeInEeprom>},
+    {"F", "f", "F", run<devicelink::enterOutputFrequency>},
+    {"R", "r", "R", run<devicelink::enterReferenceFrequency>},
+    {"S", "s", "S", run<devicelink::queryStatus>},
+    {"N", "n", "N", run<devicelink::enterSerialNumber>},
+    {"M", "m", "M", run<devicelink::editMultiplier>},
+    {"?", "/", "?", help},
+    {"C", "c", "C", clear},
+    {"+", "", "+", stepBy<4096.0f, devicelink::stepUp>},
+    {"=", "", "=", stepBy<256.0f, devicelink::stepUp>},
+    {"}", "", "}", stepBy<16.0f, devicelink::stepUp>},
+    {"]", "", "]", stepBy<1.0f, devicelink::stepUp>},
+    {"_", "", "_", stepBy<4096.0f, devicelink::stepDown>},
+    {"-", "", "-", stepBy<256.0f, devicelink::stepDown>},
+    {"{", "", "{", stepBy<16.0f, devicelink::stepDown>},
+    {"[", "", "[", stepBy<1.0f, devicelink::stepDown>},
+    {"B", "b", "B", run<devicelink::setBinaryFrequency>},
+    {"Q", "q", "Q", quitKey},
+}};
+
+}  // namespace
+
+bool dispatchKey(Session& session, std::string_view keyText) {
+  for (const KeyRow& row : kKeyTable) {
+    if (keyText != row.key && (row.alternate.empty() || keyText != row.alternate)) continue;
+    session.console.write(row.echo);
+    return row.action(session) == After::Continue;
+  }
+  return true;
+}
+
+void quit(Session& session) {
+  session.configFile.reset();
+  devicelink::closeDeviceLink(session);
+  session.console.setForeground(15);
+  session.console.flush();
+}
+
+void commandLoop(Session& session) {
+  platform::Console& console = session.console;
+  for (;;) {
+    console.moveToColumn(1);
+    platform::KeyPoll poll = console.pollKey();
+    switch (poll.kind) {
+      case platform::KeyPoll::Kind::Nothing:
+        // The idle step: wait for the next key without using the CPU.
+        console.waitForKey();
+        continue;
+      case platform::KeyPoll::Kind::EndOfInput:
+        devicelink::endOfInput();
+      case platform::KeyPoll::Kind::Key:
+        break;
+    }
+    if (!dispatchKey(session, poll.text)) return;
+  }
+}
+
+}  // namespace app
+

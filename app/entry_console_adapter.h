@@ -1,0 +1,25 @@
+#pragma once
+// The interpreter's narrow console, served by the program's console.
+
+#include "numentry/entry_console.h"
+#include "platform/console.h"
+
+namespace app {
+
+class EntryConsoleAdapter : public numentry::EntryConsole {
+ public:
+  /// Longest typed line.
+  static constexpr std::size_t kMaxLine = 255;
+
+  explicit EntryConsoleAdapter(platform::Console& console) : console_(console) {}
+  void print(std::string_view text) override { console_.write(text); }
+  void endLine() override { console_.endLine(); }
+  void clearScreen() override { console_.clearScreen(); }
+  std::optional<std::string> readLine() override { return console_.readLine(kMaxLine); }
+  bool breakRequested() override { return console_.breakRequested(); }
+
+ private:
+  platform::Console& console_;
+};
+
+}  // namespace app

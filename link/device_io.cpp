@@ -1,0 +1,78 @@
+#include "link/device_io.h"
+
+#include <cctype>
+#include <string>
+
+#include "link/program_end.h"
+#include "link/session.h"
+
+namespace devicelink {
+namespace {
+
+std::string place(std::string_view operation, std::string_view reason) {
+  std::string text(operation);
+  if (!reason.empty()) {
+    text += " (";
+    text += reason;
+    text += ")";
+  }
+  return text;
+}
+
+/// The name's first four characters are COM1-COM4 in any case and the rest
+/// is blank: the four appended blanks, nothing else.
+bool isComPortName(std::string_view portName) {
+  if (portName.size() < 4) return false;
+  for (std::size_t i = 4; i < portName.size(); ++i) {
+    if (portName[i] != ' ') return false;
+  }
+  return std::toupper(static_cast<unsigned char>(portName[0])) == 'C' &&
+         std::toupper(static_cast<unsigned char>(portName[1])) == 'O' &&
+         std::toupper(static_cast<unsigned char>(portName[2])) == 'M' &&
+         portName[3] >= '1' && portName[3] <= '4';
+}
+
+}  // namespace
+
+void openDeviceLink(Session& session, std::string_view portName) {
+  std::string_view name = portName.substr(0, 4);
+  if (!isComPortName(portName)) {
+    fatalError(session, kBadFileName,
+               place("openDeviceLink", "\"" + std::string(name) + "\" is not COM1 to COM4"));
+  }
+  std::optional<std::string> path = platform::serialPortPath(name);
+  if (!path) fatalError(session, kBadFileName, place("openDeviceLink", std::string(name)));
+  platform::OpenResult opened = platform::openSerialPort(*path);
+  if (!opened.port) fatalError(session, kDeviceUnavailable, place("openDeviceLink", opened.reason));
+  session.link = std::make_unique<DeviceLink>(std::move(opened.port));
+}
+
+void closeDeviceLink(Session& session) {
+  if (!session.link) return;
+  session.link->close();
+  session.link.reset();
+}
+
+void sendLine(Session& session, std::string_view text, std::string_view operation) {
+  platform::WriteResult written = session.link->sendLine(text);
+  if (!written.ok) fatalError(session, kDeviceIoError, place(operation, written.reason));
+}
+
+std::string readReplyItem(Session& session, std::string_view operation) {
+  std::string failure;
+  ItemRead read = session.link->readItem(failure);
+  switch (read.kind) {
+    case ItemRead::Kind::Item:
+      return std::move(read.text);
+    case ItemRead::Kind::TimedOut:
+      fatalError(session, kDeviceTimeout, place(operation, "no answer from the device for 2 seconds"));
+    case ItemRead::Kind::Code26:
+      fatalError(session, kInputPastEnd, place(operation, "reply item starts with code 26"));
+    case ItemRead::Kind::EndOfFile:
+    case ItemRead::Kind::Failed:
+      break;
+  }
+  fatalError(session, kDeviceIoError, place(operation, failure.empty() ? "read failed" : failure));
+}
+
+}  // namespace devicelink

@@ -1,0 +1,28 @@
+#pragma once
+// The device exchanges as operations see them: every failure on the line
+// ends the program through fatalError, so callers only see success.
+
+#include <string>
+#include <string_view>
+
+namespace devicelink {
+
+struct Session;
+
+/// Opens DeviceLink for `portName` (8 characters: 4 of the name, 4 blanks).
+/// Error 64 for a name other than COM1-COM4, 68 when the port is missing,
+/// unusable or held by another program.
+void openDeviceLink(Session& session, std::string_view portName);
+
+/// Closes DeviceLink (DTR drops). Nothing happens when it is not open.
+void closeDeviceLink(Session& session);
+
+/// `text` and one carriage return to the device. Error 57 on failure.
+/// `operation` names the caller in the error message.
+void sendLine(Session& session, std::string_view text, std::string_view operation);
+
+/// One reply item. Error 24 when the device pauses 2 s, 57 on a failure or
+/// hang-up, 62 for an item starting with code 26.
+std::string readReplyItem(Session& session, std::string_view operation);
+
+}  // namespace devicelink

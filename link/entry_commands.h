@@ -1,0 +1,38 @@
+#pragma once
+// Keys F, R, E and N: typed values for the device, and its EEPROM.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace devicelink {
+
+struct Session;
+
+/// Key F: number entry from OutputFrequency; the result becomes
+/// TargetFrequency and goes out through the frequency command.
+void enterOutputFrequency(Session& session);
+
+/// Key R: number entry from ReferenceFrequency. Inside 50255000 to
+/// 50255100 Hz (bounds included, checked before rounding) it is sent as
+/// "R=" + referenceText; outside, a message line and nothing is sent. Both
+/// end with a status query, which puts the device's reference back.
+void enterReferenceFrequency(Session& session);
+
+/// Key E: "E", one reply item discarded, status query. Nothing printed.
+void storeInEeprom(Session& session);
+
+/// Key N: the first item of a typed line becomes SerialNumberText and goes
+/// out behind the reported word digits. A text with a comma, a double quote
+/// or a control character would break the reply framing, so it is refused
+/// with a message line and only the status query follows.
+void enterSerialNumber(Session& session);
+
+/// The reference in micro-hertz rounded half up, as 8 digits "." 6 digits.
+/// nullopt outside the window.
+std::optional<std::string> referenceText(double reference);
+
+/// True when `text` can travel inside the status reply unharmed.
+bool serialNumberAllowed(std::string_view text);
+
+}  // namespace devicelink

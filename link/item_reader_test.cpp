@@ -1,0 +1,126 @@
+#include "link/item_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace devicelink {
+namespace {
+
+/// Bytes, then either the end of the file or (for the line) a time-out.
+class StringSource : public platform::CharSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  int next() override {
+    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+
+/// The serial rule over a byte string; past its end the line goes silent.
+class LineSource : public ItemSource {
+ public:
+  explicit LineSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  int get() override {
+    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : kTimedOut;
+  }
+  void unget(int) override { ADD_FAILURE() << "the serial rule never looks ahead"; }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+
+std::vector<std::string> fileItems(const std::string& bytes, std::size_t count) {
+  FileItemSource file(std::make_unique<StringSource>(bytes));
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < count; ++i) {
+    ItemRead r = file.readItem();
+    items.push_back(r.kind == ItemRead::Kind::Item ? r.text : "<fail>");
+  }
+  return items;
+}
+
+std::vector<std::string> lineItems(const std::string& bytes, std::size_t count) {
+  LineSource line(bytes);
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < count; ++i) {
+    ItemRead r = readItem(line, false);
+    switch (r.kind) {
+      case ItemRead::Kind::Item: items.push_back(r.text); break;
+      case ItemRead::Kind::TimedOut: items.push_back("<timeout>"); break;
+      case ItemRead::Kind::Code26: items.push_back("<26>"); break;
+      default: items.push_back("<other>"); break;
+    }
+  }
+  return items;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> items;
+};
+
+TEST(ConfigurationFileItems, ReadTheUsualForms) {
+  const std::vector<Case> cases = {
+      {"CR LF lines", "COM1\r\n10000000\r\n", {"COM1", "10000000"}},
+      {"LF lines, as Linux editors write them", "COM1\n10000000\n", {"COM1", "10000000"}},
+      {"one line with a comma", "COM1,10000000\r\n", {"COM1", "10000000"}},
+      {"leading blanks on both lines", "   COM1\r\n  10000000\r\n", {"COM1", "10000000"}},
+      {"leading blanks after LF", "  com2\n   5E6\n", {"com2", "5E6"}},
+      {"no final line end", "COM1\r\n10000000", {"COM1", "10000000"}},
+      {"bare CR keeps the next character", "COM1\r10000000\r", {"COM1", "10000000"}},
+      {"trailing blanks stay in the item", "COM1   \r\n1\r\n", {"COM1   ", "1"}},
+      {"tabs are dropped", "\tCOM1\r\n1\t2\r\n", {"COM1", "12"}},
+      {"quoted items, terminators consumed", "\"COM1\"\r\n\"1,5\"\r\n", {"COM1", "1,5"}},
+      {"quoted item then comma", "\"COM1\",7\n", {"COM1", "7"}},
+      {"code 26 ends an item", "COM1\x1a", {"COM1"}},
+      {"an empty line is an empty item", "\nCOM1\n", {"", "COM1"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fileItems(c.bytes, c.items.size()), c.items) << c.name;
+  }
+}
+
+TEST(ConfigurationFileItems, FailsAtTheEndOrOnCode26First) {
+  FileItemSource one(std::make_unique<StringSource>("COM1\r\n"));
+  EXPECT_EQ(one.readItem().kind, ItemRead::Kind::Item);
+  EXPECT_EQ(one.readItem().kind, ItemRead::Kind::EndOfFile);
+
+  FileItemSource empty(std::make_unique<StringSource>(""));
+  EXPECT_EQ(empty.readItem().kind, ItemRead::Kind::EndOfFile);
+
+  FileItemSource blanks(std::make_unique<StringSource>("    "));
+  EXPECT_EQ(blanks.readItem().kind, ItemRead::Kind::EndOfFile);
+
+  FileItemSource marker(std::make_unique<StringSource>("COM1\r\n\x1a"));
+  EXPECT_EQ(marker.readItem().kind, ItemRead::Kind::Item);
+  EXPECT_EQ(marker.readItem().kind, ItemRead::Kind::Code26);
+}
+
+TEST(DeviceReplyItems, FollowTheLineRule) {
+  const std::vector<Case> cases = {
+      {"status then second item", "R=50255000.000000Hz F=32F0B146SN000001\r\nD=1\r\n",
+       {"R=50255000.000000Hz F=32F0B146SN000001", "D=1"}},
+      {"a comma splits a reply", "AB,CD\r", {"AB", "CD"}},
+      {"after CR LF leading blanks stay", "X\r\n  Y\r", {"X", "  Y"}},
+      {"after a bare CR leading blanks go", "X\r  Y\r", {"X", "Y"}},
+      {"line feeds dropped anywhere", "A\nB\r", {"AB"}},
+      {"other control characters stay", "A\x01" "B\r", {"A\x01" "B"}},
+      {"code 26 first fails", "\x1a" "ABC\r", {"<26>"}},
+      {"code 26 after a line feed still comes first", "\n\x1a", {"<26>"}},
+      {"a silent line times out", "AB", {"<timeout>"}},
+      {"quoted reply", "\"A,B\"\r\nC\r", {"A,B", "C"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lineItems(c.bytes, c.items.size()), c.items) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace devicelink

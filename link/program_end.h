@@ -1,0 +1,41 @@
+#pragma once
+// The ways the program ends from inside an operation.
+//
+// Operations end the program by throwing ProgramEnd; main catches it, so the
+// stack unwinds and every guard (raw terminal mode above all) is undone.
+
+#include <string_view>
+
+namespace devicelink {
+
+struct Session;
+
+/// The error numbers fatalError reports.
+enum ErrorNumber : int {
+  kUnusableArgument = 5,   ///< e.g. a status reply too short for the word
+  kDeviceTimeout = 24,     ///< no character for 2 s while reading a reply
+  kFileNotFound = 53,      ///< FE5680A.CFG missing
+  kDeviceIoError = 57,     ///< read/write failure or hang-up on the port
+  kInputPastEnd = 62,      ///< a file or the line ended before an item
+  kBadFileName = 64,       ///< a port name other than COM1-COM4
+  kDeviceUnavailable = 68, ///< the port is missing, unusable or in use
+};
+
+struct ProgramEnd {
+  int status = 0;
+  /// True when the quit key's closing steps must still run (end of input).
+  bool asQuit = false;
+};
+
+/// Moves to a new line, sets light grey on black, writes
+/// "Error <number> at pgm-ctr: <place>" and ends the program with the error
+/// number as exit status.
+[[noreturn]] void fatalError(Session& session, int number, std::string_view place);
+
+/// "BYE" and "STOP": at once, status 0, without the quit key's steps.
+[[noreturn]] void endProgram();
+
+/// The keyboard input ended (scripted use): end as the quit key does.
+[[noreturn]] void endOfInput();
+
+}  // namespace devicelink

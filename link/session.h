@@ -1,0 +1,54 @@
+#pragma once
+// The program-wide state that the operations share.
+//
+// Operations take the session and nothing else, and exchange values through
+// it; each module's header says which values it writes and which it reads.
+
+#include <memory>
+#include <string>
+
+#include "link/device_link.h"
+#include "platform/console.h"
+
+namespace numentry {
+class EntryConsole;
+class NumberEntry;
+}  // namespace numentry
+
+namespace devicelink {
+
+/// The device as the last status query reported it.
+struct DeviceState {
+  std::string StatusText;        ///< first item of the "S" reply, whole
+  double ReferenceFrequency = 0;  ///< Hz; key R sets it until the next query
+  std::string ReportedWordText;  ///< positions 23-30 of StatusText
+  std::string SerialNumberText;  ///< positions 31-38; key N replaces it
+  double OutputFrequency = 0;    ///< Hz, from the reported word
+  std::string ShownWordText;     ///< the word recomputed from OutputFrequency
+};
+
+/// Values the tuning commands carry between the keys and the device.
+struct TuningState {
+  double TargetFrequency = 0;  ///< Hz; only carried into the frequency command
+  float IncDecMultiplier = 1;  ///< key M
+  float StepSize = 1;          ///< set by each step key right before it steps
+};
+
+struct Session {
+  Session(platform::Console& screen, numentry::EntryConsole& entryScreen,
+          numentry::NumberEntry& numberEntry)
+      : console(screen), entryConsole(entryScreen), entry(numberEntry) {}
+
+  platform::Console& console;
+  numentry::EntryConsole& entryConsole;
+  numentry::NumberEntry& entry;
+
+  DeviceState device;
+  TuningState tuning;
+
+  /// Open from start-up until quit, although nothing is read after start-up.
+  std::unique_ptr<FileItemSource> configFile;
+  std::unique_ptr<DeviceLink> link;
+};
+
+}  // namespace devicelink

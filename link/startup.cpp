@@ -1,0 +1,48 @@
+#include "link/startup.h"
+
+#include "link/device_io.h"
+#include "link/item_reader.h"
+#include "link/program_end.h"
+#include "link/session.h"
+#include "link/status.h"
+#include "link/tuning.h"
+#include "link/tuning_word.h"
+#include "numentry/number_text.h"
+
+namespace devicelink {
+namespace {
+
+std::string readConfigItem(Session& session, int itemNumber) {
+  ItemRead read = session.configFile->readItem();
+  if (read.kind == ItemRead::Kind::Item) return read.text;
+  std::string why = read.kind == ItemRead::Kind::Code26 ? " starts with code 26"
+                                                        : " missing: the file ended";
+  fatalError(session, kInputPastEnd,
+             "startDeviceLink (" + std::string(kConfigFileName) + " item " +
+                 std::to_string(itemNumber) + why + ")");
+}
+
+}  // namespace
+
+std::string portNameOf(std::string_view item) {
+  return std::string(item.substr(0, 4)) + "    ";
+}
+
+void startDeviceLink(Session& session) {
+  twoTo32();
+  session.tuning.StepSize = 1;
+  session.tuning.IncDecMultiplier = 1;
+
+  platform::TextFileResult opened = platform::openTextFile(std::string(kConfigFileName));
+  if (!opened.file) fatalError(session, kFileNotFound, "startDeviceLink (" + opened.reason + ")");
+  session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
+
+  std::string portName = portNameOf(readConfigItem(session, 1));
+  openDeviceLink(session, portName);
+  queryStatus(session);
+
+  session.tuning.TargetFrequency = numentry::NumberValue(readConfigItem(session, 2));
+  sendFrequencyCommand(session);
+}
+
+}  // namespace devicelink

@@ -1,0 +1,31 @@
+#pragma once
+// The status query: the program's only way of learning the device's state.
+
+#include <string>
+#include <string_view>
+
+namespace devicelink {
+
+struct Session;
+struct DeviceState;
+
+/// Sends "S", reads two items (the second is discarded), sets every value
+/// of session.device from the first and writes one status line from column
+/// 2. A first item shorter than 30 characters ends the program with error 5
+/// before anything is written.
+void queryStatus(Session& session);
+
+/// Fills `state` from `statusText` by its fixed positions. False when the
+/// word is short of its eighth character (state then holds what was set
+/// before the word: the text, the reference, the word text).
+bool decodeStatus(std::string_view statusText, DeviceState& state);
+
+/// "########.###### Hz": rounded to 6 decimals, right-aligned in 15
+/// characters; a whole part of more than 8 digits is written in full with
+/// "%" in front.
+std::string frequencyField(double hertz);
+
+/// The status line text from the blank after column 1 on.
+std::string statusLine(const DeviceState& state);
+
+}  // namespace devicelink

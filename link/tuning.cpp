@@ -1,0 +1,72 @@
+#include "link/tuning.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "link/device_io.h"
+#include "link/number_input.h"
+#include "link/session.h"
+#include "link/status.h"
+#include "link/tuning_word.h"
+#include "numentry/number_text.h"
+
+namespace devicelink {
+namespace {
+
+void refuseWord(Session& session) {
+  char highest[64];
+  std::snprintf(highest, sizeof highest, "%.6f",
+                highestWordFrequency(session.device.ReferenceFrequency));
+  session.console.write(std::string("Should be in the range of 0Hz to ") + highest + "Hz");
+  session.console.endLine();
+}
+
+void step(Session& session, double direction) {
+  const TuningState& tuning = session.tuning;
+  double delta = wordStepHz(session.device.ReferenceFrequency) *
+                 static_cast<double>(tuning.StepSize) *
+                 static_cast<double>(tuning.IncDecMultiplier);
+  session.tuning.TargetFrequency = session.device.OutputFrequency + direction * delta;
+  sendFrequencyCommand(session);
+}
+
+}  // namespace
+
+void sendFrequencyCommand(Session& session) {
+  std::optional<std::int32_t> word =
+      frequencyToWord(session.tuning.TargetFrequency, session.device.ReferenceFrequency);
+  if (!word) {
+    refuseWord(session);
+  } else {
+    sendLine(session,
+             "F=" + formatWordHex(static_cast<std::uint32_t>(*word)) +
+                 session.device.SerialNumberText,
+             "sendFrequencyCommand");
+    readReplyItem(session, "sendFrequencyCommand");
+  }
+  queryStatus(session);
+}
+
+void setBinaryFrequency(Session& session) {
+  session.tuning.TargetFrequency = 8388608.0;
+  sendFrequencyCommand(session);
+}
+
+void stepUp(Session& session) { step(session, 1.0); }
+
+void stepDown(Session& session) { step(session, -1.0); }
+
+void editMultiplier(Session& session) {
+  platform::Console& console = session.console;
+  console.moveToColumn(2);
+  console.write(std::string(56, ' ') +
+                numentry::NumberText(static_cast<double>(session.tuning.IncDecMultiplier), 7) + " ");
+  console.endLine();
+  console.write(std::string(39, ' ') + "Inc/Dec Multiplyer ");
+  double value = enterNumber(session, static_cast<double>(session.tuning.IncDecMultiplier));
+  session.tuning.IncDecMultiplier = static_cast<float>(value);
+  queryStatus(session);
+}
+
+}  // namespace devicelink

@@ -1,0 +1,28 @@
+#pragma once
+// The commands that give the device a new tuning word. Each ends with a
+// status query, so the screen shows what the device reports afterwards.
+
+namespace devicelink {
+
+struct Session;
+
+/// Sends "F=" + the word of TargetFrequency at ReferenceFrequency +
+/// SerialNumberText, discards one reply item, queries the status. A word
+/// outside 0 to 2^31-1 is never sent: a message line names the range and
+/// only the status query follows.
+void sendFrequencyCommand(Session& session);
+
+/// Key B: TargetFrequency = 2^23 Hz, then the frequency command.
+void setBinaryFrequency(Session& session);
+
+/// The step keys: TargetFrequency = OutputFrequency +/-
+/// wordStepHz(ReferenceFrequency) * StepSize * IncDecMultiplier, then the
+/// frequency command. The base is always the word the device last reported.
+void stepUp(Session& session);
+void stepDown(Session& session);
+
+/// Key M: shows the multiplier, takes a new one through number entry
+/// (rounded to a 32-bit float, not range-checked), queries the status.
+void editMultiplier(Session& session);
+
+}  // namespace devicelink
