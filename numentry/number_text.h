@@ -9,14 +9,23 @@ namespace numentry {
 /// A blank or "-", then |x| rounded to `digits` significant digits with
 /// trailing zeros dropped: plain (" 50255000", " 12.34", " .05") while it fits
 /// in `digits` digits, otherwise exponent form (" 1E+20", " 1.5E-16").
-/// Zero gives " 0". `digits` is 15 for 64-bit values, 7 for 32-bit values.
+/// Rounding is correct decimal rounding of the exact binary value, ties to
+/// even. Zero, negative zero included, gives " 0". `digits` is 15 for 64-bit
+/// values, 7 for 32-bit values; below 1 counts as 1, above 17 as 17.
+/// Values that should never reach the screen still give visible text:
+/// " NAN", " INF", "-INF".
 std::string NumberText(double x, int digits);
 
 /// Reads a number from the start of `text`; never fails. Skips leading
 /// blanks, tabs and line feeds; "&H", "&O"/"&Q", "&B" (or "&" + octal digit)
-/// radix forms as signed 64-bit; otherwise an optional sign, digits, ".",
-/// digits, and an exponent with E/e/D/d. At most 18 significant digits are
-/// used. Stops at the first character that does not fit; no digit gives 0.
+/// radix forms as signed 64-bit, keeping the low 64 bits of longer digit runs
+/// (so "&HFFFFFFFFFFFFFFFF" is -1); otherwise an optional sign, digits, ".",
+/// digits, and an exponent with E/e/D/d (an exponent letter without digits is
+/// ignored). At most 18 significant digits are used, truncated; further
+/// digits before the point still count for the magnitude. The result is the
+/// double nearest to the digits used. Too large gives +/-inf as it is; too
+/// small gives 0. Stops at the first character that does not fit; no digit
+/// gives 0. Never gives negative zero.
 double NumberValue(std::string_view text);
 
 }  // namespace numentry

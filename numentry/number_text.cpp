@@ -1,0 +1,184 @@
+#include "numentry/number_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace numentry {
+
+namespace {
+
+// 17 significant digits already tell every double apart; more would only
+// print the binary expansion.
+constexpr int kMaxDigits = 17;
+
+// The decimal mantissa keeps this many significant digits; the rest only
+// shift the exponent (integer part) or are dropped (fraction).
+constexpr std::size_t kMaxMantissaDigits = 18;
+
+// Any decimal exponent beyond this is already inf or 0 for an 18-digit
+// mantissa; clamping keeps the arithmetic from overflowing on silly input.
+constexpr long long kExponentClamp = 100000;
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Value of a digit in bases up to 16, or 16 for anything else (which no base
+// accepts).
+unsigned radixDigit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  return 16;
+}
+
+// `text` is what follows the "&".
+double radixValue(std::string_view text) {
+  unsigned base = 8;
+  std::size_t i = 0;
+  if (!text.empty()) {
+    switch (text[0]) {
+      case 'H': case 'h': base = 16; i = 1; break;
+      case 'O': case 'o': case 'Q': case 'q': base = 8; i = 1; break;
+      case 'B': case 'b': base = 2; i = 1; break;
+      default: break;  // "&" + octal digit: that digit starts the number
+    }
+  }
+  std::uint64_t value = 0;  // unsigned arithmetic wraps: low 64 bits kept
+  for (; i < text.size(); ++i) {
+    const unsigned d = radixDigit(text[i]);
+    if (d >= base) break;
+    value = value * base + d;
+  }
+  return static_cast<double>(static_cast<std::int64_t>(value));
+}
+
+double decimalValue(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Invariant: value so far = mantissa × 10^exponent, mantissa without
+  // leading zeros.
+  std::string mantissa;
+  long long exponent = 0;
+  bool anyDigit = false;
+  for (; i < text.size() && isDecimalDigit(text[i]); ++i) {
+    anyDigit = true;
+    if (mantissa.empty() && text[i] == '0') continue;
+    if (mantissa.size() < kMaxMantissaDigits) {
+      mantissa += text[i];
+    } else {
+      ++exponent;
+    }
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && isDecimalDigit(text[i]); ++i) {
+      anyDigit = true;
+      if (mantissa.empty() && text[i] == '0') {
+        --exponent;
+      } else if (mantissa.size() < kMaxMantissaDigits) {
+        mantissa += text[i];
+        --exponent;
+      }
+    }
+  }
+  if (!anyDigit) return 0.0;
+
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    bool negativeExponent = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      negativeExponent = text[j] == '-';
+      ++j;
+    }
+    long long written = 0;
+    for (; j < text.size() && isDecimalDigit(text[j]); ++j) {
+      written = std::min(written * 10 + (text[j] - '0'), kExponentClamp);
+    }
+    exponent += negativeExponent ? -written : written;  // no digits: adds 0
+  }
+  if (mantissa.empty()) return 0.0;
+
+  exponent = std::clamp(exponent, -kExponentClamp, kExponentClamp);
+  // strtod rounds the decimal correctly; the text has no decimal point, so
+  // the locale cannot change how it reads.
+  const std::string exact = mantissa + "e" + std::to_string(exponent);
+  const int savedErrno = errno;
+  const double magnitude = std::strtod(exact.c_str(), nullptr);
+  errno = savedErrno;  // range errors are expected here, not news
+  if (magnitude == 0.0) return 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+std::string NumberText(double x, int digits) {
+  if (std::isnan(x)) return " NAN";
+  if (x == 0.0) return " 0";
+  std::string text(1, x < 0 ? '-' : ' ');
+  if (std::isinf(x)) return text + "INF";
+  digits = std::clamp(digits, 1, kMaxDigits);
+
+  // "d.ddde±x": correctly rounded, ties to even, independent of locale.
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
+                                     std::chars_format::scientific, digits - 1);
+  const std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  const std::size_t ePos = scientific.find('e');
+  std::string mantissa;
+  for (const char c : scientific.substr(0, ePos)) {
+    if (isDecimalDigit(c)) mantissa += c;
+  }
+  int exponent10 = 0;
+  std::string_view exponentText = scientific.substr(ePos + 1);
+  const bool negativeExponent = exponentText.front() == '-';
+  exponentText.remove_prefix(1);
+  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent10);
+  if (negativeExponent) exponent10 = -exponent10;
+
+  // |x| = 0.d1…dn × 10^e; d1 is never 0 for x ≠ 0, so n ≥ 1 after this.
+  mantissa.erase(mantissa.find_last_not_of('0') + 1);
+  const int n = static_cast<int>(mantissa.size());
+  const int e = exponent10 + 1;
+
+  if (n <= e && e <= digits) {
+    text += mantissa;
+    text.append(static_cast<std::size_t>(e - n), '0');
+  } else if (e < n && n - e <= digits) {
+    if (e > 0) {
+      text += mantissa.substr(0, static_cast<std::size_t>(e));
+      text += '.';
+      text += mantissa.substr(static_cast<std::size_t>(e));
+    } else {
+      text += '.';
+      text.append(static_cast<std::size_t>(-e), '0');
+      text += mantissa;
+    }
+  } else {
+    text += mantissa[0];
+    if (n > 1) {
+      text += '.';
+      text += mantissa.substr(1);
+    }
+    // Here either e > digits, or n - e > digits (which forces e ≤ 0).
+    text += e > digits ? "E+" + std::to_string(e - 1) : "E-" + std::to_string(1 - e);
+  }
+  return text;
+}
+
+double NumberValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  text.remove_prefix(i);
+  if (!text.empty() && text[0] == '&') return radixValue(text.substr(1));
+  return decimalValue(text);
+}
+
+}  // namespace numentry
