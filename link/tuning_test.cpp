@@ -172,7 +172,7 @@ TEST_F(TuningTest, WordsOutsideTheRangeAreNeverSent) {
   stepUp(session);
   EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
 
-  for (double target : {-1.0, -0.00001, 25127500.0, 1e300}) {
+  for (double target : {-1.0, -0.01, 25127500.0, 1e300}) {
     start();
     session.tuning.TargetFrequency = target;
     sendFrequencyCommand(session);

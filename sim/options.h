@@ -1,0 +1,39 @@
+#pragma once
+// The simulator's command line.
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sim/device.h"
+
+namespace sim {
+
+struct Options {
+  std::string linkPath;
+  DeviceState initial;  ///< replaced by the EEPROM copy when that file exists
+  Behaviour behaviour;
+  std::optional<std::string> eepromPath;
+  std::optional<std::string> logPath;
+  bool pace = false;
+  std::chrono::milliseconds replyDelay{0};
+  bool help = false;  ///< --help: print helpText() and do nothing else
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;  ///< null on a bad command line
+  std::string error;               ///< then: what is wrong, one line
+};
+
+/// Reads the arguments after the program name. Every option that takes a
+/// value takes it as the next argument. --link is required unless --help is
+/// given. Repeating a value option keeps the last value; --fault adds to the
+/// faults, but gives a count (silent-after=, hangup-after=) only once.
+ParsedOptions parseOptions(std::span<const std::string_view> args);
+
+/// The usage text for --help, option list included.
+std::string helpText();
+
+}  // namespace sim

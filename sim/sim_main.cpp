@@ -1,0 +1,48 @@
+// fe5680a-sim: an FE-5680A on a pseudo-terminal, for tests and demos.
+
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/device.h"
+#include "sim/eeprom.h"
+#include "sim/options.h"
+#include "sim/pty_server.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const sim::ParsedOptions parsed = sim::parseOptions(args);
+  if (!parsed.options) {
+    std::cerr << "fe5680a-sim: " << parsed.error << "\nTry 'fe5680a-sim --help'.\n";
+    return 2;
+  }
+  const sim::Options& options = *parsed.options;
+  if (options.help) {
+    std::cout << sim::helpText();
+    return 0;
+  }
+
+  sim::DeviceState initial = options.initial;
+  sim::Device::Store store;
+  if (options.eepromPath) {
+    const std::string path = *options.eepromPath;
+    const sim::EepromLoad load = sim::loadEeprom(path);
+    if (load.kind == sim::EepromLoad::Kind::Failed) {
+      std::cerr << "fe5680a-sim: " << load.reason << '\n';
+      return 1;
+    }
+    if (load.kind == sim::EepromLoad::Kind::Loaded) initial = load.state;
+    store = [path](const sim::DeviceState& state) {
+      std::string why;
+      if (sim::saveEeprom(path, state, why)) return true;
+      std::cerr << "fe5680a-sim: " << why << '\n';
+      return false;
+    };
+  }
+
+  sim::Device device(initial, options.behaviour, store);
+  const sim::ServerSettings settings{options.linkPath, options.logPath, options.pace,
+                                     options.replyDelay};
+  return sim::serve(settings, device, std::cout, std::cerr);
+}

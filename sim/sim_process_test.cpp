@@ -1,0 +1,268 @@
+// Runs the real fe5680a-sim executable and talks to it through its link, as
+// the program would.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSimulator = FE5680A_SIM;
+constexpr std::string_view kStatusTail = "LOCK=1 TEMP=40.0C VDC=15.0\r\n";
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SimProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/sim-process-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    link_ = (dir_ / "COM1").string();
+  }
+
+  void TearDown() override {
+    for (int fd : fds_) ::close(fd);
+    for (pid_t pid : running_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  // Starts the simulator with `args`; its output goes to DIR/<tag>.out/.err.
+  pid_t start(const std::vector<std::string>& args, const std::string& tag = "sim") {
+    std::vector<std::string> all{kSimulator};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (dir_ / (tag + ".out")).string();
+    const std::string err = (dir_ / (tag + ".err")).string();
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, kSimulator, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0) << kSimulator;
+    if (rc == 0) running_.push_back(pid);
+    return pid;
+  }
+
+  // Starts the simulator on DIR/COM1 and waits until the link is there.
+  pid_t startReady(std::vector<std::string> args, const std::string& tag = "sim") {
+    args.insert(args.begin(), {"--link", link_});
+    const pid_t pid = start(args, tag);
+    EXPECT_TRUE(waitForLink()) << "no link; stderr: " << slurp(dir_ / (tag + ".err"));
+    return pid;
+  }
+
+  // The link counts once it leads to a pseudo-terminal (a stale one does not).
+  bool waitForLink() {
+    const Clock::time_point end = Clock::now() + 5s;
+    while (Clock::now() < end) {
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(link_, ec);
+      if (!ec && target.string().starts_with("/dev/pts/")) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  // The exit status, or -1 when it did not end within 5 s or died by a signal.
+  int waitExit(pid_t pid) {
+    const Clock::time_point end = Clock::now() + 5s;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        std::erase(running_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return -1;
+  }
+
+  // Opens the link as the program would open its serial port.
+  int openPort() {
+    const int fd = ::open(link_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << link_ << ": " << std::strerror(errno);
+    if (fd < 0) return fd;
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    fds_.push_back(fd);
+    return fd;
+  }
+
+  void closePort(int fd) {
+    ::close(fd);
+    std::erase(fds_, fd);
+  }
+
+  static void send(int fd, std::string_view bytes) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads until `items` CR LF pairs have come, the line ends, or 5 s pass.
+  static std::string readItems(int fd, int items) {
+    std::string got;
+    const Clock::time_point end = Clock::now() + 5s;
+    int seen = 0;
+    while (seen < items && Clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char c = 0;
+      if (::read(fd, &c, 1) != 1) break;
+      got += c;
+      if (got.ends_with("\r\n")) ++seen;
+    }
+    return got;
+  }
+
+  fs::path dir_;
+  std::string link_;
+  std::vector<pid_t> running_;
+  std::vector<int> fds_;
+};
+
+TEST_F(SimProcess, AnswersStatusThroughItsLinkAndLogsEveryLine) {
+  const std::string log = (dir_ / "sim.log").string();
+  const pid_t pid = startReady({"--log", log});
+  EXPECT_EQ(slurp(dir_ / "sim.out"), fs::read_symlink(link_).string() + "\n");
+
+  int port = openPort();
+  send(port, "S\r");
+  EXPECT_EQ(readItems(port, 2),
+            "R=50255000.000000Hz F=32F0B146SN000001\r\n" + std::string(kStatusTail));
+  send(port, "F=0000000A\x01\\x\r\n");
+  EXPECT_EQ(readItems(port, 1), "OK\r\n");
+
+  // The program may close its port and open it again: the simulator holds
+  // the terminal open, so nothing is lost in between.
+  closePort(port);
+  port = openPort();
+  send(port, "S\r");
+  EXPECT_EQ(readItems(port, 2),
+            "R=50255000.000000Hz F=0000000A\x01\\x     \r\n" + std::string(kStatusTail));
+
+  EXPECT_EQ(slurp(log), "S\nF=0000000A\\x01\\\\x\nS\n");
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+}
+
+TEST_F(SimProcess, PacedAndDelayedRepliesCarryTheSameBytes) {
+  // Byte-at-a-time pacing both ways must neither lose nor reorder bytes.
+  startReady({"--pace", "--delay-ms", "20", "--fault", "garbage", "--no-serial"});
+  const int port = openPort();
+  send(port, "F=0000ABCD\r\nS\r");
+  EXPECT_EQ(readItems(port, 3), "#$%OK\r\n&*+R=50255000.000000Hz F=0000ABCD\r\n" +
+                                    std::string(kStatusTail));
+}
+
+TEST_F(SimProcess, EachStopSignalRemovesTheLinkAndExitsZero) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const pid_t pid = startReady({});
+    ::kill(pid, signal);
+    EXPECT_EQ(waitExit(pid), 0) << "signal " << signal;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << "signal " << signal;
+  }
+}
+
+TEST_F(SimProcess, WhatEStoredComesBackAfterARestart) {
+  const std::string eeprom = (dir_ / "eeprom").string();
+  pid_t pid = startReady({"--eeprom", eeprom, "--word", "11111111"});
+  int port = openPort();
+  send(port, "F=22222222ABC\r");
+  EXPECT_EQ(readItems(port, 1), "OK\r\n");
+  send(port, "R=50255001\r");
+  EXPECT_EQ(readItems(port, 1), "OK\r\n");
+  send(port, "E\r");
+  EXPECT_EQ(readItems(port, 1), "OK\r\n");
+  send(port, "F=44444444\r");  // after "E": not stored
+  EXPECT_EQ(readItems(port, 1), "OK\r\n");
+  closePort(port);
+  ::kill(pid, SIGTERM);
+  ASSERT_EQ(waitExit(pid), 0);
+
+  // The stored copy overrides the options of the new start.
+  pid = startReady({"--eeprom", eeprom, "--word", "33333333", "--serial", "XYZ"});
+  port = openPort();
+  send(port, "S\r");
+  EXPECT_EQ(readItems(port, 2),
+            "R=50255001.000000Hz F=22222222ABC     \r\n" + std::string(kStatusTail));
+}
+
+TEST_F(SimProcess, HangupAfterDeliversTheLastReplyThenHangsUpAndLeaves) {
+  const pid_t pid = startReady({"--fault", "hangup-after=1"});
+  const int port = openPort();
+  send(port, "S\r");
+  EXPECT_EQ(readItems(port, 2),
+            "R=50255000.000000Hz F=32F0B146SN000001\r\n" + std::string(kStatusTail));
+  // The port then sees the hang-up: a read ends (0 or EIO) instead of waiting.
+  pollfd p{port, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  EXPECT_TRUE(p.revents & (POLLHUP | POLLERR | POLLIN));
+  char c = 0;
+  EXPECT_LE(::read(port, &c, 1), 0);
+  EXPECT_EQ(waitExit(pid), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+}
+
+TEST_F(SimProcess, ReplacesAStaleLinkButNotOtherFiles) {
+  fs::create_symlink("/nonexistent/ttyS9", link_);
+  const pid_t pid = startReady({});
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+
+  std::ofstream(link_) << "not a link";
+  const pid_t refused = start({"--link", link_}, "refused");
+  EXPECT_EQ(waitExit(refused), 1);
+  EXPECT_NE(slurp(dir_ / "refused.err").find("not a symbolic link"), std::string::npos);
+  EXPECT_EQ(slurp(link_), "not a link");
+}
+
+TEST_F(SimProcess, BadCommandLineExitsTwoWithAMessageAndHelpExitsZero) {
+  const pid_t bad = start({"--link", link_, "--fault", "loud"}, "bad");
+  EXPECT_EQ(waitExit(bad), 2);
+  EXPECT_NE(slurp(dir_ / "bad.err").find("unknown fault 'loud'"), std::string::npos);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+
+  const pid_t help = start({"--help"}, "help");
+  EXPECT_EQ(waitExit(help), 0);
+  EXPECT_NE(slurp(dir_ / "help.out").find("--link PATH"), std::string::npos);
+}
+
+}  // namespace
