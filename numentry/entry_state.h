@@ -1,0 +1,111 @@
+#pragma once
+// The interpreter's whole state, shared by the core loop and the word
+// handlers. One object lives for the run of the program; an entry resets only
+// the pointers and the line.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "numentry/entry_console.h"
+
+namespace numentry {
+
+/// How a word handler ends.
+enum class Step : std::uint8_t {
+  Next,  ///< go on with the depth check and the next token
+  Fail,  ///< `EntryState::failure` holds the message; the entry restarts
+  Bye,   ///< the program ends at once
+};
+
+/// What an R slot holds. Kept beside R so "UNTIL" and "LOOP" can refuse a
+/// frame that is not theirs; R's values themselves are exactly the documented
+/// ones.
+enum class RSlot : std::uint8_t { Value, BeginPos, DoPos, DoLimit, DoIndex };
+
+/// The message lines that end a line and restart the entry.
+namespace message {
+inline constexpr const char kStackEmpty[] = "STACK EMPTY";
+inline constexpr const char kStackFull[] = "STACK FULL";
+inline constexpr const char kReturnStackEmpty[] = "RETURN STACK EMPTY";
+inline constexpr const char kIf[] = "IF?";
+inline constexpr const char kLoop[] = "LOOP?";
+inline constexpr const char kUntil[] = "UNTIL?";
+inline constexpr const char kDivisionByZero[] = "DIVISION BY ZERO";
+inline constexpr const char kOverflow[] = "OVERFLOW";
+inline constexpr const char kInvalidArgument[] = "INVALID ARGUMENT";
+inline constexpr const char kBreak[] = "BREAK";
+}  // namespace message
+
+struct EntryState {
+  static constexpr int kTopSlot = 80;        ///< S has slots 0..80
+  static constexpr int kTopReturnSlot = 40;  ///< R has slots 0..40
+  static constexpr int kTopLevel = 20;       ///< IP runs 1..20
+
+  /// Data stack. S[SP] is the top; SP >= 1 between two words, SP <= 80
+  /// always. Slot 1 lies under the start value; slot 0 is reached only by
+  /// words that take values from below slot 1. Never cleared.
+  std::array<double, kTopSlot + 1> S{};
+  int SP = 1;
+
+  /// Return stack; RP 0 means empty, RP <= 40 always. RKind/RLevel record,
+  /// per slot, what pushed it and at which level. Never cleared.
+  std::array<double, kTopReturnSlot + 1> R{};
+  std::array<RSlot, kTopReturnSlot + 1> RKind{};
+  std::array<std::uint8_t, kTopReturnSlot + 1> RLevel{};
+  int RP = 0;
+
+  /// I$: start value text, one blank, the typed item, then the texts of the
+  /// definitions being run. Positions are 1-based: position p is I[p - 1].
+  /// While level IP runs, I.size() == W0[IP].
+  std::string I;
+  /// A$: the current token.
+  std::string A;
+  /// Current level: 1 the typed line, 2..20 built-in definitions.
+  int IP = 1;
+  /// Per level (index 1..20): W the last position consumed, W0 the level's
+  /// last position. Level k's text is W0[k-1]+1 .. W0[k] (W0[0] is 0).
+  std::array<int, kTopLevel + 1> W{};
+  std::array<int, kTopLevel + 1> W0{};
+  /// Length of I when the current level was entered or resumed (== W0[IP]).
+  int W1 = 0;
+
+  /// The value "." printed last; "LX" pushes it. Survives entries.
+  double LastX = 0;
+  /// "RND"'s generator state. Survives entries.
+  std::uint32_t RandomSeed = 0xFFFFFFFFu;
+  /// What "REF" pushes during the current entry.
+  double ReferenceFrequency = 0;
+
+  EntryConsole* console = nullptr;
+  /// Set with Step::Fail: the message line to print before the restart.
+  const char* failure = nullptr;
+};
+
+inline Step fail(EntryState& st, const char* text) {
+  st.failure = text;
+  return Step::Fail;
+}
+
+/// Pushes v on S, refusing when slot 80 is taken.
+inline Step push(EntryState& st, double v) {
+  if (st.SP >= EntryState::kTopSlot) return fail(st, message::kStackFull);
+  st.S[++st.SP] = v;
+  return Step::Next;
+}
+
+/// Pushes v on R with its kind, refusing when slot 40 is taken.
+inline Step pushReturn(EntryState& st, double v, RSlot kind) {
+  if (st.RP >= EntryState::kTopReturnSlot) return fail(st, message::kStackFull);
+  ++st.RP;
+  st.R[st.RP] = v;
+  st.RKind[st.RP] = kind;
+  st.RLevel[st.RP] = static_cast<std::uint8_t>(st.IP);
+  return Step::Next;
+}
+
+/// Appends `text` to I$ and runs it as a new level; refuses level 21.
+Step enterDefinition(EntryState& st, std::string_view text);
+
+}  // namespace numentry

@@ -1,0 +1,133 @@
+// The entry and restart steps, the token loop over I$ and its levels, the
+// built-in definitions' expansion, the number fallback and "REF".
+
+#include "numentry/number_entry.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "numentry/entry_words.h"
+#include "numentry/number_text.h"
+#include "numentry/typed_line.h"
+
+namespace numentry {
+namespace {
+
+// A break key is looked for once per this many tokens: often enough to leave
+// a runaway loop at once, rare enough to cost nothing per token.
+constexpr std::uint32_t kTokensPerBreakCheck = 4096;
+
+// The current level starts right after I$'s present end.
+void enterLevel(EntryState& st) {
+  st.W[st.IP] = st.W1;
+  st.W0[st.IP] = static_cast<int>(st.I.size());
+  st.W1 = st.W0[st.IP];
+}
+
+// Back to the outer level: the finished definition's text is cut off again.
+void leaveLevel(EntryState& st) {
+  --st.IP;
+  st.I.resize(static_cast<std::size_t>(st.W0[st.IP]));
+  st.W1 = st.W0[st.IP];
+}
+
+}  // namespace
+
+Step enterDefinition(EntryState& st, std::string_view text) {
+  if (st.IP >= EntryState::kTopLevel) return fail(st, message::kStackFull);
+  st.I.append(text);
+  ++st.IP;
+  enterLevel(st);
+  return Step::Next;
+}
+
+Step wordDefinition(EntryState& st, const Word& word) { return enterDefinition(st, word.text); }
+
+Step wordRef(EntryState& st, const Word&) { return push(st, st.ReferenceFrequency); }
+
+NumberEntry::NumberEntry(EntryConsole& console) {
+  st_.console = &console;
+  // Typed line (255) + start value + nested definitions stay well inside.
+  st_.I.reserve(512);
+  st_.A.reserve(512);
+}
+
+EntryEnd NumberEntry::run(double start, double referenceFrequency) {
+  st_.ReferenceFrequency = referenceFrequency;
+  const std::string startText = NumberText(start, 15);
+  for (;;) {
+    st_.RP = 0;
+    std::optional<std::string> item = readTypedItem(*st_.console);
+    if (!item) return EntryEnd::EndOfInput;
+    st_.I.assign(startText);
+    st_.I += ' ';
+    st_.I += *item;
+    st_.SP = 1;
+    st_.IP = 1;
+    st_.W1 = 0;
+    enterLevel(st_);
+    switch (interpret()) {
+      case Step::Next:
+        return EntryEnd::Done;
+      case Step::Bye:
+        return EntryEnd::EndProgram;
+      case Step::Fail:
+        st_.console->print(st_.failure);
+        st_.console->endLine();
+        break;  // restart: same start value, new line
+    }
+  }
+}
+
+// Runs the N/T/L loop until level 1 is exhausted (Step::Next), a word fails,
+// or the program is to end.
+Step NumberEntry::interpret() {
+  EntryState& st = st_;
+  for (;;) {
+    // N: every word must leave at least slot 1 on the stack.
+    if (st.SP < 1) return fail(st, message::kStackEmpty);
+
+    // T: skip blanks; at the level's end resume the outer level (L).
+    int w = st.W[st.IP];
+    int end = st.W0[st.IP];
+    const char* text = st.I.data();  // position p is text[p - 1]
+    for (;;) {
+      ++w;
+      if (w > end) {
+        if (st.IP == 1) {
+          st.W[1] = w;
+          return Step::Next;
+        }
+        leaveLevel(st);
+        w = st.W[st.IP];
+        end = st.W0[st.IP];
+        text = st.I.data();
+        continue;
+      }
+      if (text[w - 1] != ' ') break;
+    }
+    const int first = w;
+    while (w <= end && text[w - 1] != ' ') ++w;
+    st.W[st.IP] = w;  // the blank after the token (consumed) or end + 1
+    st.A.assign(text + (first - 1), static_cast<std::size_t>(w - first));
+
+    if (++tokensSinceBreakCheck_ >= kTokensPerBreakCheck) {
+      tokensSinceBreakCheck_ = 0;
+      if (st.console->breakRequested()) return fail(st, message::kBreak);
+    }
+
+    if (const Word* word = findWord(st.A)) {
+      const Step step = word->run(st, *word);
+      if (step != Step::Next) return step;
+      continue;
+    }
+    // Not a word: a number, never refused; only a value beyond the 64-bit
+    // range is, since S must hold finite values.
+    const double value = NumberValue(st.A);
+    if (!std::isfinite(value)) return fail(st, message::kOverflow);
+    if (push(st, value) == Step::Fail) return Step::Fail;
+  }
+}
+
+}  // namespace numentry

@@ -1,0 +1,77 @@
+#pragma once
+// Turning the bytes a terminal sends into keys.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// PC scan codes of the extended keys the decoder knows.
+namespace scan {
+inline constexpr unsigned char kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
+inline constexpr unsigned char kHome = 71, kEnd = 79, kPageUp = 73, kPageDown = 81;
+inline constexpr unsigned char kInsert = 82, kDelete = 83;
+inline constexpr unsigned char kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
+}  // namespace scan
+
+/// The key text of an extended key: a character of code 0, then the scan code.
+std::string extendedKey(unsigned char scanCode);
+
+/// Decodes a byte stream into key texts (see KeyPoll::text).
+///
+/// A plain byte is a key of its own, kept as is (Backspace 8 and 127, CR, LF,
+/// Ctrl-C 3...). Cursor, editing and function keys in their CSI ("\x1b[") and
+/// SS3 ("\x1bO") forms, modifiers included ("\x1b[1;5A" is Up), and the Linux
+/// console's "\x1b[[A".."\x1b[[E" (F1-F5) become extended keys. Application
+/// keypad keys (SS3 j..y, M) become the characters they are labelled with.
+/// Any other well-formed sequence is swallowed whole. Esc followed by a byte
+/// that starts no sequence is the Esc key, then that byte.
+///
+/// An Esc that is the last byte fed so far may start a sequence still on its
+/// way: it stays pending until more bytes come or the owner calls
+/// resolvePending() (after about 25 ms of silence, or at end of input). An
+/// unfinished sequence past "\x1b[" or "\x1bO" waits for its final byte.
+class KeyDecoder {
+ public:
+  /// joinCrLf: a LF right after a CR is dropped, so a CR LF pair is one
+  /// key "\r" (for input that is not a terminal, where lines end either way).
+  explicit KeyDecoder(bool joinCrLf = false);
+
+  /// Decodes `bytes`; the keys they complete are appended to keys() in order.
+  /// Sequences may be split across calls at any byte.
+  void feed(std::string_view bytes);
+
+  /// True when the last byte fed is an Esc that might still start a sequence.
+  bool escapePending() const { return state_ == State::Escape; }
+
+  /// No more bytes are coming for now: a pending lone Esc becomes the Esc key;
+  /// an unfinished longer sequence is dropped.
+  void resolvePending();
+
+  /// The decoded keys, oldest first. The owner takes keys from the front and
+  /// may remove any of them.
+  std::deque<std::string>& keys() { return keys_; }
+  const std::deque<std::string>& keys() const { return keys_; }
+
+ private:
+  enum class State { Ground, Escape, Csi, LinuxFunction, Ss3 };
+
+  void ground(char byte);
+  void collect(char byte);
+  void finishCsi(char final);
+  void finishSs3(char final);
+  void emit(std::string key);
+
+  bool joinCrLf_;
+  bool afterCr_ = false;
+  State state_ = State::Ground;
+  /// Parameter and intermediate bytes of the sequence being read; capped so
+  /// that garbage cannot grow it without bound.
+  std::string params_;
+  bool paramsOverflowed_ = false;
+  std::deque<std::string> keys_;
+};
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#include "platform/key_decoder.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+std::string ext(unsigned char code) { return extendedKey(code); }
+
+Keys decode(const std::string& bytes, bool joinCrLf = false) {
+  KeyDecoder decoder(joinCrLf);
+  decoder.feed(bytes);
+  decoder.resolvePending();
+  return Keys(decoder.keys().begin(), decoder.keys().end());
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Keys keys;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"plain bytes", "a1 Q", {"a", "1", " ", "Q"}},
+      {"control bytes kept as is", std::string("\b\x7f\r\n\x03\t\0", 7),
+       {"\b", "\x7f", "\r", "\n", "\x03", "\t", std::string(1, '\0')}},
+      {"high bytes kept", "\xe9\xff", {"\xe9", "\xff"}},
+      {"lone Esc", "\x1b", {"\x1b"}},
+      {"Esc then a plain byte", "\x1bx", {"\x1b", "x"}},
+      {"Esc Esc", "\x1b\x1b", {"\x1b", "\x1b"}},
+      {"Esc then a sequence", "\x1b\x1b[A", {"\x1b", ext(72)}},
+      {"CSI cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F",
+       {ext(72), ext(80), ext(77), ext(75), ext(71), ext(79)}},
+      {"SS3 cursor keys", "\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF",
+       {ext(72), ext(80), ext(77), ext(75), ext(71), ext(79)}},
+      {"SS3 F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
+      {"CSI 1~ to 8~", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
+       {ext(71), ext(82), ext(83), ext(79), ext(73), ext(81), ext(71), ext(79)}},
+      {"CSI F1-F5", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+       {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+      {"CSI F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       {ext(64), ext(65), ext(66), ext(67), ext(68)}},
+      {"CSI F11 F12", "\x1b[23~\x1b[24~", {ext(133), ext(134)}},
+      {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+      {"modifiers ignored", "\x1b[1;5A\x1b[1;2D\x1b[5;5~\x1b[3;2~\x1b[1;5P\x1b[15;3~",
+       {ext(72), ext(75), ext(73), ext(83), ext(59), ext(63)}},
+      {"application keypad", "\x1bOk\x1bOm\x1bOp\x1bOy\x1bOn\x1bOM",
+       {"+", "-", "0", "9", ".", "\r"}},
+      {"unknown CSI swallowed whole", "\x1b[Zx\x1b[16~y\x1b[99~z", {"x", "y", "z"}},
+      {"private and mouse reports swallowed", "\x1b[?1;2ca\x1b[<0;10;5Mb", {"a", "b"}},
+      {"unknown SS3 and Linux forms swallowed", "\x1bOZa\x1b[[Zb", {"a", "b"}},
+      {"CSI P only as modified F1", "\x1b[2Pq", {"q"}},
+      {"overlong sequence swallowed",
+       "\x1b[" + std::string(40, '1') + "Aq", {"q"}},
+      {"control byte breaks a sequence off", "\x1b[1\r", {"\r"}},
+      {"Esc breaks a sequence off", "\x1b[1\x1b[B", {ext(80)}},
+      {"keys around sequences keep their order", "a\x1b[Ab\x1bOPc",
+       {"a", ext(72), "b", ext(59), "c"}},
+  };
+  return table;
+}
+
+TEST(KeyDecoder, DecodesTableOfSequences) {
+  for (const Case& c : cases()) {
+    EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, SplitDeliveryGivesTheSameKeys) {
+  for (const Case& c : cases()) {
+    for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+      KeyDecoder decoder;
+      decoder.feed(c.bytes.substr(0, split));
+      decoder.feed(c.bytes.substr(split));
+      decoder.resolvePending();
+      EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), c.keys)
+          << c.name << ", split after byte " << split;
+    }
+  }
+}
+
+TEST(KeyDecoder, EscAtTheEndStaysPendingUntilResolved) {
+  KeyDecoder decoder;
+  decoder.feed("a\x1b");
+  EXPECT_TRUE(decoder.escapePending());
+  EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), Keys{"a"});
+
+  decoder.feed("[A");  // the rest of an arrow key arrived in time
+  EXPECT_FALSE(decoder.escapePending());
+  EXPECT_EQ(decoder.keys().back(), ext(72));
+
+  decoder.feed("\x1b");
+  decoder.resolvePending();  // nothing followed: it was the Esc key
+  EXPECT_FALSE(decoder.escapePending());
+  EXPECT_EQ(decoder.keys().back(), "\x1b");
+  EXPECT_EQ(decoder.keys().size(), 3u);
+}
+
+TEST(KeyDecoder, UnfinishedSequenceIsNotAnEscAndIsDroppedOnResolve) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[1");
+  EXPECT_FALSE(decoder.escapePending());
+  EXPECT_TRUE(decoder.keys().empty());
+  decoder.resolvePending();
+  decoder.feed("A");
+  EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), Keys{"A"});
+}
+
+TEST(KeyDecoder, JoinsCrLfOnlyWhenAsked) {
+  EXPECT_EQ(decode("a\r\nb\n\nc\r\r\n", true), (Keys{"a", "\r", "b", "\n", "\n", "c", "\r", "\r"}));
+  EXPECT_EQ(decode("a\r\nb", false), (Keys{"a", "\r", "\n", "b"}));
+  // A LF after anything but a CR stays a key of its own.
+  EXPECT_EQ(decode("\r\x1b[A\n", true), (Keys{"\r", ext(72), "\n"}));
+
+  KeyDecoder split(true);
+  split.feed("1\r");
+  split.feed("\n2");
+  EXPECT_EQ(Keys(split.keys().begin(), split.keys().end()), (Keys{"1", "\r", "2"}));
+}
+
+}  // namespace
+}  // namespace platform

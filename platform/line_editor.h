@@ -1,0 +1,75 @@
+#pragma once
+// Editing one typed line, key by key: the logic behind Console::readLine.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// The lines typed so far in this run, newest first, for recall with Up.
+class LineHistory {
+ public:
+  static constexpr std::size_t kCapacity = 32;
+
+  /// Remembers a finished line. Empty lines, and a repeat of the newest
+  /// line, are not added; past kCapacity the oldest line is forgotten.
+  void add(const std::string& line);
+  std::size_t size() const { return lines_.size(); }
+  /// back = 0 is the newest line; back < size().
+  const std::string& entry(std::size_t back) const { return lines_[back]; }
+
+ private:
+  std::deque<std::string> lines_;
+};
+
+/// Where the editor's echo goes.
+class LineEcho {
+ public:
+  virtual ~LineEcho() = default;
+  /// Text at the cursor; "\b \b" erases the character left of it.
+  virtual void echo(std::string_view text) = 0;
+  /// The line is finished: cursor to column 1 of the next row.
+  virtual void endLine() = 0;
+};
+
+/// One line being typed. Keys are key texts as Console::pollKey gives them.
+///
+/// - A printable ASCII character (32..126) is added and echoed while the line
+///   is shorter than maxLength; beyond that it is ignored.
+/// - Backspace (8 or 127) and Left remove the last character ("\b \b").
+/// - Esc (27) removes the whole line, erasing its echo.
+/// - Enter (13 or 10) finishes the line: endLine(), and a non-empty line goes
+///   into the history.
+/// - Up replaces the line with the previous line of the history (further back
+///   on each press), Down with the next newer one and, past the newest, with
+///   the empty line. The recalled text is edited like typed text.
+/// - Every other key (control characters, other extended keys) is ignored.
+class LineEditor {
+ public:
+  LineEditor(std::size_t maxLength, LineHistory& history, LineEcho& echo);
+
+  /// Applies one key. True when the key finished the line; press() must not
+  /// be called again after that.
+  bool press(std::string_view key);
+
+  /// Finishes the line without Enter (the input ended): echoes the line end
+  /// and records the line like Enter does.
+  void finish();
+
+  const std::string& text() const { return text_; }
+
+ private:
+  void eraseAll();
+  void replaceWith(const std::string& line);
+
+  std::size_t maxLength_;
+  LineHistory& history_;
+  LineEcho& echo_;
+  std::string text_;
+  /// How far back Up has gone: 0 is the line being typed, n is entry(n - 1).
+  std::size_t recalled_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#pragma once
+// The console on a POSIX terminal (or on plain pipes and files).
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <termios.h>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/line_editor.h"
+
+namespace platform {
+
+/// Console over two file descriptors, drawing with ANSI sequences.
+///
+/// When inFd is a terminal it is switched to raw mode (no line editing, no
+/// echo, no signal keys: Ctrl-C arrives as the key "\x03"; no flow control;
+/// no output processing) and restored on destruction, at std::exit and on
+/// the fatal signals (see installExitHandlers). Restoring touches only the
+/// terminal settings: colours and screen content stay as the program left
+/// them.
+///
+/// When inFd is not a terminal (a pipe or a file), its bytes are the keys
+/// typed, in order; a lone Esc at the end of the input is the Esc key; CR, LF
+/// and CR LF each end a line once; at the end of the input pollKey gives
+/// EndOfInput (every time) and readLine gives the partial line, or nullopt
+/// when nothing was typed on it. A terminal that hangs up also ends the
+/// input.
+///
+/// Output: clearScreen "\x1b[2J\x1b[H", moveToColumn(n) "\x1b[nG",
+/// endLine "\r\n", colours as SGR codes of the PC palette (ansiColourCode).
+/// It is buffered and written before every wait for a key, when about 4 KiB
+/// have gathered, on flush() and on destruction.
+///
+/// Nothing here prints errors or ends the program.
+class PosixTerminal : public Console {
+ public:
+  explicit PosixTerminal(int inFd = 0, int outFd = 1);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  /// Makes every way out restore the terminals in raw mode: an atexit
+  /// handler, and handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+  /// SIGBUS, SIGFPE, SIGILL and SIGABRT that restore the saved settings
+  /// (tcsetattr only) and then let the signal take its default action, so
+  /// the exit status still reports it. Only signals still at their default
+  /// action are taken over; ignored ones stay ignored. Called by the
+  /// constructor when it enters raw mode; calling it again does nothing.
+  static void installExitHandlers();
+
+  /// The SGR foreground code of a PC palette index (0 black, 1 blue, 2 green,
+  /// 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8..15 their bright
+  /// forms): 30..37 and 90..97 in ANSI order. Background codes are 10 more.
+  /// Indexes outside 0..15 are taken modulo 16.
+  static int ansiColourCode(int colour);
+
+  /// True when inFd is a terminal and raw mode was entered.
+  bool isTerminal() const { return raw_; }
+
+  void clearScreen() override;
+  void setForeground(int colour) override;
+  void setColours(int foreground, int background) override;
+  void moveToColumn(int column) override;
+  void write(std::string_view text) override;
+  void endLine() override;
+
+  /// Reads what has arrived without waiting; only a lone Esc at the end of
+  /// it is given up to 25 ms for the rest of a key sequence to arrive.
+  KeyPoll pollKey() override;
+  void waitForKey() override;
+  /// Line editing as LineEditor, sharing one history across calls. Keys come
+  /// from the same queue as pollKey's, typed-ahead keys first.
+  std::optional<std::string> readLine(std::size_t maxLength) override;
+  /// Esc or Ctrl-C among the keys arrived so far. Never waits: an Esc still
+  /// pending at the end counts once it has been pending for 25 ms.
+  bool breakRequested() override;
+  void flush() override;
+
+ private:
+  /// Reads the bytes available now (poll with `timeoutMs`, -1 waits) into
+  /// the decoder. False when nothing could be read.
+  bool pump(int timeoutMs);
+  /// pump(0), then settles a pending Esc: waits out its 25 ms when
+  /// `waitForEscape`, else resolves it only if its time is already up.
+  void gather(bool waitForEscape);
+  int escapeMillisecondsLeft() const;
+  void put(std::string_view bytes);
+
+  int inFd_;
+  int outFd_;
+  bool raw_ = false;
+  int restoreSlot_ = -1;
+  termios saved_{};
+  KeyDecoder decoder_;
+  bool inputEnded_ = false;
+  std::optional<std::chrono::steady_clock::time_point> escapeSince_;
+  std::string out_;
+  LineHistory history_;
+};
+
+}  // namespace platform

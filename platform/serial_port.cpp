@@ -1,0 +1,213 @@
+#include "platform/serial_port.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string errorText(int error) { return std::strerror(error); }
+
+ReadResult failed(std::string reason) { return {ReadResult::Kind::Failed, 0, std::move(reason)}; }
+
+/// Blocks SIGPIPE while it lives; one that our own write raised is taken
+/// back before the old mask returns, so it never reaches the program.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    sigset_t pending;
+    sigpending(&pending);
+    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeGuard() {
+    if (raised_ && !alreadyPending_) {
+      const timespec zero{};
+      sigtimedwait(&pipe_, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+  void noteBrokenPipe() { raised_ = true; }
+
+ private:
+  sigset_t pipe_{};
+  sigset_t old_{};
+  bool alreadyPending_ = false;
+  bool raised_ = false;
+};
+
+/// Sets or clears modem-control lines. Pseudo-terminals have none and
+/// answer ENOTTY or EINVAL, which is fine.
+bool setModemLine(int fd, unsigned long request, int line) {
+  return ::ioctl(fd, request, &line) == 0 || errno == ENOTTY || errno == EINVAL;
+}
+
+class PosixSerialPort final : public SerialPort {
+ public:
+  explicit PosixSerialPort(int fd) : fd_(fd) {}
+  ~PosixSerialPort() override { close(); }
+  PosixSerialPort(const PosixSerialPort&) = delete;
+  PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+  WriteResult write(std::string_view bytes) override;
+  ReadResult readByte(std::chrono::milliseconds timeout) override;
+  void close() override;
+
+ private:
+  int fd_;
+  // Received bytes not handed out yet: one read() takes all that has
+  // arrived, readByte serves them one by one. Invariant: next_ <= end_.
+  unsigned char received_[4096];
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+};
+
+WriteResult PosixSerialPort::write(std::string_view bytes) {
+  if (fd_ < 0) return {false, "port closed"};
+  SigpipeGuard guard;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return {false, errorText(errno)};
+      }
+      if ((p.revents & POLLHUP) != 0) return {false, "hang-up"};
+      if ((p.revents & (POLLERR | POLLNVAL)) != 0) return {false, errorText(EIO)};
+      continue;
+    }
+    if (n < 0 && errno == EPIPE) guard.noteBrokenPipe();
+    if (n < 0 && (errno == EIO || errno == EPIPE)) return {false, "hang-up"};
+    return {false, n < 0 ? errorText(errno) : errorText(EIO)};
+  }
+  return {true, {}};
+}
+
+ReadResult PosixSerialPort::readByte(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  if (next_ < end_) return {ReadResult::Kind::Byte, received_[next_++], {}};
+  if (fd_ < 0) return failed("port closed");
+  // A timeout too long for poll() means no limit (milliseconds::max() too).
+  const bool unlimited = timeout.count() >= INT_MAX;
+  const Clock::time_point deadline = unlimited ? Clock::time_point::max() : Clock::now() + timeout;
+  for (;;) {
+    int waitMs = -1;
+    if (!unlimited) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      waitMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, waitMs);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return failed(errorText(errno));
+    }
+    if (ready == 0) return {ReadResult::Kind::TimedOut, 0, {}};
+    if ((p.revents & POLLNVAL) != 0) return failed(errorText(EBADF));
+    // Read even on POLLHUP: bytes that came before the hang-up come first.
+    const ssize_t n = ::read(fd_, received_, sizeof received_);
+    if (n > 0) {
+      next_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return {ReadResult::Kind::Byte, received_[next_++], {}};
+    }
+    if (n == 0) return failed("hang-up");
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if ((p.revents & (POLLHUP | POLLERR)) != 0) return failed("hang-up");
+      continue;
+    }
+    if (errno == EIO) return failed("hang-up");
+    return failed(errorText(errno));
+  }
+}
+
+void PosixSerialPort::close() {
+  if (fd_ < 0) return;
+  setModemLine(fd_, TIOCMBIC, TIOCM_DTR);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+OpenResult refuse(int fd, const std::string& path, const std::string& why) {
+  if (fd >= 0) ::close(fd);
+  return {nullptr, path + ": " + why};
+}
+
+}  // namespace
+
+std::optional<std::string> serialPortPath(std::string_view name) {
+  if (name.size() != 4) return std::nullopt;
+  for (int i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[static_cast<std::size_t>(i)])) != "COM"[i]) {
+      return std::nullopt;
+    }
+  }
+  const char digit = name[3];
+  if (digit < '1' || digit > '4') return std::nullopt;
+  const std::string local = std::string("COM") + digit;
+  // lstat: a dangling link counts as present, so opening it fails with the
+  // reason instead of quietly falling back to the machine's own port.
+  struct stat st {};
+  if (::lstat(local.c_str(), &st) == 0) return "./" + local;
+  return "/dev/ttyS" + std::string(1, static_cast<char>(digit - 1));
+}
+
+OpenResult openSerialPort(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return refuse(-1, path, errorText(errno));
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(fd, path, errorText(errno));
+  if (!S_ISCHR(st.st_mode) || ::isatty(fd) == 0) {
+    return refuse(fd, path, "not a serial port (not a terminal)");
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return refuse(fd, path, errno == EWOULDBLOCK ? "in use by another program" : errorText(errno));
+  }
+
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return refuse(fd, path, errorText(errno));
+  ::cfmakeraw(&t);
+  // No flow control of either kind; bytes with a framing or parity fault and
+  // breaks are dropped rather than handed on as NULs.
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+  t.c_iflag |= IGNBRK | IGNPAR;
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0 ||
+      ::tcsetattr(fd, TCSANOW, &t) != 0) {
+    return refuse(fd, path, errorText(errno));
+  }
+  if (!setModemLine(fd, TIOCMBIS, TIOCM_DTR) || !setModemLine(fd, TIOCMBIC, TIOCM_RTS)) {
+    return refuse(fd, path, errorText(errno));
+  }
+  return {std::make_unique<PosixSerialPort>(fd), {}};
+}
+
+}  // namespace platform

@@ -1,0 +1,241 @@
+#include "platform/serial_port.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/test_pty.h"
+
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::Pty;
+using testing::readFor;
+using testing::writeAll;
+
+/// A fresh directory that is the current directory while the object lives.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    char pattern[] = "/tmp/fe5680a-platform-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+/// Reads `count` bytes from the port, or fewer if it stops delivering.
+std::string readBytes(SerialPort& port, std::size_t count) {
+  std::string got;
+  while (got.size() < count) {
+    const ReadResult r = port.readByte(milliseconds(1000));
+    if (r.kind != ReadResult::Kind::Byte) break;
+    got.push_back(static_cast<char>(r.byte));
+  }
+  return got;
+}
+
+TEST(SerialPortPath, MapsComNamesToDevicesOrLinksInTheCurrentDirectory) {
+  ScratchDirectory dir;
+  std::ofstream("COM3").put('x');
+  std::filesystem::create_symlink("/nonexistent/ttyUSB9", "COM2");
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> path;
+  };
+  const std::vector<Case> table = {
+      {"COM1", "/dev/ttyS0"},  {"com1", "/dev/ttyS0"}, {"CoM4", "/dev/ttyS3"},
+      {"COM3", "./COM3"},      {"com3", "./COM3"},     {"COM2", "./COM2"},  // dangling link: present
+      {"COM5", std::nullopt},  {"COM0", std::nullopt}, {"LPT1", std::nullopt},
+      {"COM", std::nullopt},   {"COM12", std::nullopt}, {"COM1 ", std::nullopt},
+      {"CON1", std::nullopt},  {"", std::nullopt},
+  };
+  for (const Case& c : table) EXPECT_EQ(serialPortPath(c.name), c.path) << c.name;
+}
+
+TEST(SerialPort, RefusesWhatIsNotASerialPortBeforeWriting) {
+  ScratchDirectory dir;
+  std::ofstream("plain.txt") << "keep";
+  std::filesystem::create_directory("subdir");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Case> table = {
+      {"plain.txt", "plain.txt: not a serial port (not a terminal)"},
+      {"/dev/null", "/dev/null: not a serial port (not a terminal)"},
+      {"missing", "missing: No such file or directory"},
+      {"subdir", "subdir: Is a directory"},
+  };
+  for (const Case& c : table) {
+    const OpenResult r = openSerialPort(c.path);
+    EXPECT_EQ(r.port, nullptr) << c.path;
+    EXPECT_EQ(r.reason, c.reason);
+  }
+  std::ifstream kept("plain.txt");
+  std::string content;
+  kept >> content;
+  EXPECT_EQ(content, "keep");
+}
+
+TEST(SerialPort, OpensThroughALinkInTheCurrentDirectory) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ScratchDirectory dir;
+  std::filesystem::create_symlink(pty.slavePath, "COM1");
+  std::filesystem::create_symlink("/nonexistent/ttyUSB9", "COM2");
+
+  const auto path = serialPortPath("com1");
+  ASSERT_EQ(path, "./COM1");
+  OpenResult r = openSerialPort(*path);
+  ASSERT_NE(r.port, nullptr) << r.reason;
+  EXPECT_TRUE(r.port->write("S\r").ok);
+  EXPECT_EQ(readFor(pty.master, 2), "S\r");
+
+  EXPECT_EQ(openSerialPort(*serialPortPath("COM2")).reason, "./COM2: No such file or directory");
+}
+
+TEST(SerialPort, SecondOpenIsRefusedWhileTheFirstHoldsThePort) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenResult first = openSerialPort(pty.slavePath);
+  ASSERT_NE(first.port, nullptr) << first.reason;
+
+  const OpenResult second = openSerialPort(pty.slavePath);
+  EXPECT_EQ(second.port, nullptr);
+  EXPECT_EQ(second.reason, pty.slavePath + ": in use by another program");
+
+  first.port->close();
+  const OpenResult third = openSerialPort(pty.slavePath);
+  EXPECT_NE(third.port, nullptr) << third.reason;
+}
+
+TEST(SerialPort, SetsRaw9600EightNoneOneWithoutFlowControl) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenResult r = openSerialPort(pty.slavePath);
+  ASSERT_NE(r.port, nullptr) << r.reason;
+  termios t{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
+  EXPECT_EQ(::cfgetispeed(&t), B9600);
+  EXPECT_EQ(::cfgetospeed(&t), B9600);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_cc[VMIN], 0);
+  EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+TEST(SerialPort, BytesPassUnchangedBothWays) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenResult r = openSerialPort(pty.slavePath);
+  ASSERT_NE(r.port, nullptr) << r.reason;
+  // CR, LF, XON, XOFF, Ctrl-C, DEL, NUL and a high byte are data here.
+  const std::string special("\r\n\x11\x13\x03\x7f\0\xff,", 9);
+
+  const WriteResult w = r.port->write(special);
+  EXPECT_TRUE(w.ok) << w.reason;
+  EXPECT_EQ(readFor(pty.master, special.size()), special);
+
+  ASSERT_TRUE(writeAll(pty.master, special));
+  EXPECT_EQ(readBytes(*r.port, special.size()), special);
+  EXPECT_EQ(r.port->readByte(milliseconds(0)).kind, ReadResult::Kind::TimedOut);
+}
+
+TEST(SerialPort, LargeTransfersBothWays) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenResult r = openSerialPort(pty.slavePath);
+  ASSERT_NE(r.port, nullptr) << r.reason;
+  std::string data;
+  for (int i = 0; i < 50000; ++i) data.push_back(static_cast<char>('A' + i % 26));
+
+  // Far more than the line holds: the writer must wait for room.
+  std::string received;
+  std::thread reader([&] { received = readFor(pty.master, data.size(), milliseconds(2000)); });
+  const WriteResult w = r.port->write(data);
+  reader.join();
+  EXPECT_TRUE(w.ok) << w.reason;
+  EXPECT_EQ(received, data);
+
+  std::thread writer([&] { writeAll(pty.master, data); });
+  const std::string got = readBytes(*r.port, data.size());
+  writer.join();
+  EXPECT_EQ(got, data);
+}
+
+TEST(SerialPort, ReadByteWaitsForTheTimeout) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenResult r = openSerialPort(pty.slavePath);
+  ASSERT_NE(r.port, nullptr) << r.reason;
+
+  EXPECT_EQ(r.port->readByte(milliseconds(0)).kind, ReadResult::Kind::TimedOut);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(r.port->readByte(milliseconds(30)).kind, ReadResult::Kind::TimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(30));
+
+  // A byte that arrives while waiting ends the wait.
+  std::thread late([&] {
+    std::this_thread::sleep_for(milliseconds(20));
+    writeAll(pty.master, "x");
+  });
+  const ReadResult byte = r.port->readByte(milliseconds(5000));
+  late.join();
+  EXPECT_EQ(byte.kind, ReadResult::Kind::Byte);
+  EXPECT_EQ(byte.byte, 'x');
+}
+
+TEST(SerialPort, HangUpFailsReadsAndWrites) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenResult r = openSerialPort(pty.slavePath);
+  ASSERT_NE(r.port, nullptr) << r.reason;
+  testing::closeFd(pty.slave);  // only the port holds the line now
+  testing::closeFd(pty.master);
+
+  const ReadResult read = r.port->readByte(milliseconds(1000));
+  EXPECT_EQ(read.kind, ReadResult::Kind::Failed);
+  EXPECT_EQ(read.reason, "hang-up");
+  const WriteResult write = r.port->write("S\r");
+  EXPECT_FALSE(write.ok);
+  EXPECT_EQ(write.reason, "hang-up");
+}
+
+TEST(SerialPort, CloseIsSafeTwiceAndEndsTheChannel) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenResult r = openSerialPort(pty.slavePath);
+  ASSERT_NE(r.port, nullptr) << r.reason;
+  r.port->close();
+  r.port->close();
+  EXPECT_EQ(r.port->readByte(milliseconds(0)).kind, ReadResult::Kind::Failed);
+  EXPECT_FALSE(r.port->write("x").ok);
+}
+
+}  // namespace
+}  // namespace platform

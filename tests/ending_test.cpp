@@ -1,0 +1,100 @@
+// Ending a run other than by the quit key typed on the terminal: keys from a
+// pipe or a file (scripted use), and signals from outside.
+
+#include <signal.h>
+
+#include <algorithm>
+
+#include "tests/harness.h"
+
+namespace e2e {
+namespace {
+
+struct Script {
+  const char* name;
+  Input input;
+  std::string keys;
+  friend void PrintTo(const Script& c, std::ostream* out) { *out << c.name; }
+};
+
+class ScriptedInput : public EndToEnd, public ::testing::WithParamInterface<Script> {};
+
+// Keys come from the input; its end acts as the quit key without the echo.
+TEST_P(ScriptedInput, RunsTheKeysAndEndsCleanly) {
+  const Script& script = GetParam();
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  ProgramOptions options;
+  options.input = script.input;
+  options.input_bytes = script.keys;
+  Program& run = startProgram(options);
+  ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+
+  const std::string cursorRow = run.row(run.cursor().row);
+  if (script.keys.find('Q') != std::string::npos) {
+    EXPECT_EQ(cursorRow, "Q") << run.dump();
+  } else {
+    EXPECT_EQ(cursorRow, "") << run.dump();
+    EXPECT_FALSE(run.screen().findRowStartingWith("Q")) << "an echo of the quit key\n" << run.dump();
+  }
+  EXPECT_EQ(run.screen().penColour(), 15);
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+
+  // Two status queries at start-up, one more for each "S" typed.
+  const auto log = simLog();
+  const auto queries = std::count(log.begin(), log.end(), "S");
+  EXPECT_EQ(queries, 2 + std::count(script.keys.begin(), script.keys.end(), 'S')) << run.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, ScriptedInput,
+    ::testing::Values(Script{"PipeWithStatusAndQuit", Input::Pipe, "SQ"},
+                      Script{"FileWithStatusAndQuit", Input::File, "SQ"},
+                      Script{"PipeThatJustEnds", Input::Pipe, ""},
+                      Script{"FileThatJustEnds", Input::File, ""},
+                      Script{"PipeEndingAfterAStatusQuery", Input::Pipe, "S"}),
+    CaseName());
+
+class Signals : public EndToEnd, public ::testing::WithParamInterface<int> {
+ protected:
+  /// Waits until the program has taken the terminal over (raw keyboard), so
+  /// that getting it back is something to check.
+  bool terminalTakenOver(Program& run) {
+    return run.waitUntil([&] { return run.termiosNow() != run.termiosBefore(); }, 5s,
+                         "the program to change the terminal settings");
+  }
+};
+
+TEST_P(Signals, RestoreTheTerminalSettings) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  Program& run = startProgram();
+  ASSERT_TRUE(terminalTakenOver(run));
+  ASSERT_TRUE(run.waitForText(helpLines()[8]));
+  run.signal(GetParam());
+  EXPECT_NE(run.waitForExit().kind, ExitStatus::Kind::Running);
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+}
+
+// The program may be anywhere when the signal comes: here it waits for a
+// device that does not answer.
+TEST_P(Signals, RestoreTheTerminalSettingsWhileWaitingForTheDevice) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator({"--fault", "silent"}));
+  Program& run = startProgram();
+  ASSERT_TRUE(terminalTakenOver(run));
+  ASSERT_TRUE(run.waitUntil([&] { return !simLog().empty(); }, 5s, "the status query"));
+  run.signal(GetParam());
+  const ExitStatus status = run.waitForExit();
+  EXPECT_NE(status.kind, ExitStatus::Kind::Running);
+  EXPECT_NE(status, ExitStatus::exited(24)) << "the signal did not end the wait";
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, Signals, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
+}  // namespace
+}  // namespace e2e

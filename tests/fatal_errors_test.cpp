@@ -1,0 +1,128 @@
+// The ways start-up fails: each ends the program with "Error <n> at
+// pgm-ctr: <place>" on a line of its own in light grey on black, the error
+// number as exit status, and the terminal given back as it was found.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+
+#include "tests/harness.h"
+
+namespace e2e {
+namespace {
+
+/// What stands at DIR/COM1 when the program opens its port.
+enum class Port {
+  Simulator,     ///< the simulator (with the case's options)
+  DanglingLink,  ///< a symbolic link to a path that does not exist
+  RegularFile,   ///< a plain file
+  DevNull,       ///< a symbolic link to /dev/null
+  Locked,        ///< the simulator, its terminal locked by another program
+};
+
+struct FatalCase {
+  const char* name;
+  std::optional<std::string> config;  ///< nullopt: no FE5680A.CFG at all
+  Port port;
+  std::vector<std::string> simOptions;
+  int error;
+  std::vector<std::string> reason;    ///< texts the message holds
+  std::vector<std::string> log;       ///< what the device received
+  friend void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FatalErrors : public EndToEnd, public ::testing::WithParamInterface<FatalCase> {
+ protected:
+  void TearDown() override {
+    if (lock_ >= 0) ::close(lock_);
+    EndToEnd::TearDown();
+  }
+  int lock_ = -1;
+};
+
+TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
+  const FatalCase& c = GetParam();
+  if (c.config) writeConfig(*c.config);
+  switch (c.port) {
+    case Port::Simulator:
+    case Port::Locked:
+      ASSERT_TRUE(startSimulator(c.simOptions));
+      break;
+    case Port::DanglingLink:
+      dir_.symlink("COM1", dir_.file("nowhere"));
+      break;
+    case Port::RegularFile:
+      dir_.write("COM1", "not a port\n");
+      break;
+    case Port::DevNull:
+      dir_.symlink("COM1", "/dev/null");
+      break;
+  }
+  if (c.port == Port::Locked) {
+    lock_ = ::open(dir_.file("COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(lock_, 0);
+    ASSERT_EQ(::flock(lock_, LOCK_EX | LOCK_NB), 0);
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  Program& run = startProgram();
+  const ExitStatus status = run.waitForExit(10s);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(status, ExitStatus::exited(c.error)) << run.dump();
+
+  const std::string prefix = "Error " + std::to_string(c.error) + " at pgm-ctr: ";
+  const auto row = run.screen().findLastRowStartingWith(prefix);
+  ASSERT_TRUE(row) << "no line \"" << prefix << "...\"\n" << run.dump();
+  const std::string message = run.screen().textFrom(*row);
+  EXPECT_NE(message.find_first_not_of(' ', prefix.size()), std::string::npos)
+      << "the place is missing\n" << run.dump();
+  for (const auto& part : c.reason) {
+    EXPECT_NE(message.find(part), std::string::npos) << "\"" << part << "\" missing\n" << run.dump();
+  }
+  for (int column = 1; column <= static_cast<int>(prefix.size()); ++column) {
+    EXPECT_EQ(run.screen().colourAt(*row, column), 7) << "column " << column;
+    EXPECT_EQ(run.screen().backgroundAt(*row, column), 0) << "column " << column;
+  }
+  // Every failure here comes after the title screen.
+  EXPECT_GT(*row, 17) << run.dump();
+  EXPECT_TRUE(helpLineAt(run.screen(), 17, 9));
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  if (sim_) {
+    EXPECT_EQ(simLog(), c.log);
+  }
+  if (c.error == 24) {
+    // The limit on the wait for a reply: about 2 s, not at once.
+    EXPECT_GE(took, 1500ms);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, FatalErrors,
+    ::testing::Values(
+        FatalCase{"ConfigFileMissing", std::nullopt, Port::Simulator, {}, 53, {}, {}},
+        FatalCase{"ConfigFileEmpty", "", Port::Simulator, {}, 62, {}, {}},
+        FatalCase{"ConfigItemStartsWithCode26", "\x1a" "COM1\r\n10000000\r\n", Port::Simulator, {}, 62,
+                  {}, {}},
+        FatalCase{"ConfigEndsBeforeFrequency", "COM1\r\n", Port::Simulator, {}, 62, {}, {"S"}},
+        FatalCase{"PortNamedLpt1", "LPT1\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
+        FatalCase{"PortNamedCom5", "COM5\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
+        FatalCase{"PortLinkToMissingPath", "COM1\r\n10000000\r\n", Port::DanglingLink, {}, 68,
+                  {"COM1", "No such file or directory"}, {}},
+        FatalCase{"PortIsRegularFile", "COM1\r\n10000000\r\n", Port::RegularFile, {}, 68,
+                  {"not a terminal"}, {}},
+        FatalCase{"PortIsDevNull", "COM1\r\n10000000\r\n", Port::DevNull, {}, 68, {"not a terminal"},
+                  {}},
+        FatalCase{"PortInUse", "COM1\r\n10000000\r\n", Port::Locked, {}, 68, {"in use"}, {}},
+        FatalCase{"DeviceSilent", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "silent"}, 24,
+                  {}, {"S"}},
+        FatalCase{"DeviceHangsUpMidReply", "COM1\r\n10000000\r\n", Port::Simulator,
+                  {"--fault", "hangup-mid-reply"}, 57, {}, {"S"}},
+        FatalCase{"StatusReplyTooShort", "COM1\r\n10000000\r\n", Port::Simulator,
+                  {"--fault", "short-reply"}, 5, {}, {"S"}}),
+    CaseName());
+
+}  // namespace
+}  // namespace e2e

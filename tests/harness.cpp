@@ -1,0 +1,881 @@
+#include "tests/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Millis remainingUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+  return left.count() > 0 ? left : Millis(0);
+}
+
+int pollMillis(Millis m) { return static_cast<int>(std::min<Millis::rep>(m.count(), 60'000)); }
+
+std::string trimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string cellText(const VTermScreenCell& cell) {
+  if (cell.chars[0] == 0) return " ";
+  // The right half of a double-width character holds no character itself.
+  if (cell.chars[0] == static_cast<uint32_t>(-1)) return "";
+  std::string out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) appendUtf8(out, cell.chars[i]);
+  return out;
+}
+
+int paletteIndex(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return kDefaultColour;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+    return pcColourFromAnsi(colour.indexed.idx);
+  }
+  return kOtherColour;
+}
+
+/// Writes every byte to a non-blocking fd; `whileBlocked` runs whenever the
+/// fd is full (the caller reads the program's output meanwhile, so neither
+/// side can stall the other). False when the fd is gone.
+bool writeAll(int fd, std::string_view bytes, const std::function<void()>& whileBlocked,
+              Millis timeout = 5s) {
+  const auto deadline = Clock::now() + timeout;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (Clock::now() > deadline) return false;
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 5);
+      if (whileBlocked) whileBlocked();
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+/// argv / envp arrays built before fork, so the child only calls exec.
+struct ExecArgs {
+  std::vector<std::string> storage;
+  std::vector<char*> argv;
+  std::vector<std::string> envStorage;
+  std::vector<char*> envp;
+
+  ExecArgs(std::vector<std::string> args, bool terminalEnvironment) : storage(std::move(args)) {
+    for (auto& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string_view entry(*e);
+      if (terminalEnvironment && (entry.starts_with("TERM=") || entry.starts_with("COLUMNS=") ||
+                                  entry.starts_with("LINES="))) {
+        continue;
+      }
+      envStorage.emplace_back(entry);
+    }
+    if (terminalEnvironment) envStorage.emplace_back("TERM=xterm");
+    for (auto& e : envStorage) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+};
+
+/// In a freshly forked child: the signal state a shell would give.
+void resetSignalsInChild() {
+  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGALRM}) ::signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void childFail(const char* what) {
+  const char* reason = std::strerror(errno);
+  (void)!::write(2, what, std::strlen(what));
+  (void)!::write(2, ": ", 2);
+  (void)!::write(2, reason, std::strlen(reason));
+  (void)!::write(2, "\r\n", 2);
+  ::_exit(127);
+}
+
+/// Writing to a pipe whose reader ended must fail the write, not kill the test.
+void ignoreSigpipe() {
+  static const bool done = [] {
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::string programPath() { return FE5680A_PROGRAM; }
+std::string simulatorPath() { return FE5680A_SIM; }
+
+// ---------------------------------------------------------------- TempDir
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/fe5680a-e2e-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    return;
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+void TempDir::write(std::string_view name, std::string_view bytes) const {
+  remove(name);
+  std::ofstream out(file(name), std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << file(name);
+}
+
+std::string TempDir::read(std::string_view name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool TempDir::exists(std::string_view name) const {
+  struct stat st{};
+  return ::lstat(file(name).c_str(), &st) == 0;
+}
+
+void TempDir::symlink(std::string_view name, std::string_view target) const {
+  remove(name);
+  if (::symlink(std::string(target).c_str(), file(name).c_str()) != 0) {
+    ADD_FAILURE() << "symlink " << file(name) << ": " << std::strerror(errno);
+  }
+}
+
+void TempDir::remove(std::string_view name) const { ::unlink(file(name).c_str()); }
+
+// ------------------------------------------------------- process results
+
+ExitStatus ExitStatus::fromWaitStatus(int status) {
+  if (WIFEXITED(status)) return exited(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return signalled(WTERMSIG(status));
+  return {};
+}
+
+std::string describe(const ExitStatus& status) {
+  switch (status.kind) {
+    case ExitStatus::Kind::Exited:
+      return "exit status " + std::to_string(status.value);
+    case ExitStatus::Kind::Signalled:
+      return "killed by signal " + std::to_string(status.value) + " (" + strsignal(status.value) + ")";
+    case ExitStatus::Kind::Running:
+      break;
+  }
+  return "still running";
+}
+
+void PrintTo(const ExitStatus& status, std::ostream* out) { *out << describe(status); }
+
+TermSettings TermSettings::of(const termios& t) {
+  TermSettings s;
+  s.iflag = t.c_iflag;
+  s.oflag = t.c_oflag;
+  s.cflag = t.c_cflag;
+  s.lflag = t.c_lflag;
+  std::copy(std::begin(t.c_cc), std::end(t.c_cc), s.cc.begin());
+  return s;
+}
+
+std::string describe(const TermSettings& s) {
+  char text[160];
+  std::snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o cc", s.iflag, s.oflag,
+                s.cflag, s.lflag);
+  std::string out = text;
+  for (cc_t c : s.cc) {
+    out += ' ';
+    out += std::to_string(c);
+  }
+  return out;
+}
+
+void PrintTo(const TermSettings& settings, std::ostream* out) { *out << describe(settings); }
+
+void PrintTo(const Position& p, std::ostream* out) {
+  *out << "row " << p.row << " column " << p.column;
+}
+
+// ------------------------------------------------------------- the screen
+
+int pcColourFromAnsi(int ansiIndex) {
+  // Red and blue trade places between the two orders; the rest agree.
+  static constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (ansiIndex < 0 || ansiIndex > 15) return kOtherColour;
+  return kSwap[ansiIndex % 8] + (ansiIndex / 8) * 8;
+}
+
+struct Screen::Impl {
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  VTermState* state = nullptr;
+  std::function<void(std::string_view)> sink;
+};
+
+struct ScreenCallbacks {
+  static int pushLine(int cols, const VTermScreenCell* cells, void* user) {
+    auto* self = static_cast<Screen*>(user);
+    std::string text;
+    for (int c = 0; c < cols; ++c) text += cellText(cells[c]);
+    self->scrolledOff_.push_back(trimRight(std::move(text)));
+    return 1;
+  }
+  static void output(const char* bytes, size_t length, void* user) {
+    auto* self = static_cast<Screen*>(user);
+    if (self->impl_->sink) self->impl_->sink(std::string_view(bytes, length));
+  }
+};
+
+namespace {
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &ScreenCallbacks::pushLine, nullptr,
+};
+}  // namespace
+
+Screen::Screen() : impl_(std::make_unique<Impl>()) {
+  impl_->vt = vterm_new(kRows, kColumns);
+  vterm_set_utf8(impl_->vt, 1);
+  impl_->screen = vterm_obtain_screen(impl_->vt);
+  impl_->state = vterm_obtain_state(impl_->vt);
+  vterm_screen_set_callbacks(impl_->screen, &kScreenCallbacks, this);
+  vterm_output_set_callback(impl_->vt, &ScreenCallbacks::output, this);
+  vterm_screen_reset(impl_->screen, 1);
+}
+
+Screen::~Screen() { vterm_free(impl_->vt); }
+
+void Screen::feed(std::string_view bytes) {
+  if (!bytes.empty()) vterm_input_write(impl_->vt, bytes.data(), bytes.size());
+}
+
+void Screen::answerTo(std::function<void(std::string_view)> sink) { impl_->sink = std::move(sink); }
+
+namespace {
+bool cellAt(VTermScreen* screen, int row, int column, VTermScreenCell& cell) {
+  if (row < 1 || row > Screen::kRows || column < 1 || column > Screen::kColumns) return false;
+  return vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell) != 0;
+}
+}  // namespace
+
+std::string Screen::rowFull(int row) const {
+  std::string text;
+  for (int c = 1; c <= kColumns; ++c) {
+    VTermScreenCell cell{};
+    text += cellAt(impl_->screen, row, c, cell) ? cellText(cell) : " ";
+  }
+  return text;
+}
+
+std::string Screen::row(int row) const { return trimRight(rowFull(row)); }
+
+std::vector<std::string> Screen::rows() const {
+  std::vector<std::string> all;
+  for (int r = 1; r <= kRows; ++r) all.push_back(row(r));
+  return all;
+}
+
+std::string Screen::textFrom(int row) const {
+  std::string text;
+  for (int r = std::max(row, 1); r <= kRows; ++r) text += rowFull(r);
+  return text;
+}
+
+bool Screen::contains(std::string_view text) const {
+  for (int r = 1; r <= kRows; ++r) {
+    if (rowFull(r).find(text) != std::string::npos) return true;
+  }
+  return textFrom(1).find(text) != std::string::npos;
+}
+
+std::optional<int> Screen::findRowStartingWith(std::string_view prefix, int from) const {
+  for (int r = std::max(from, 1); r <= kRows; ++r) {
+    if (rowFull(r).starts_with(prefix)) return r;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> Screen::findLastRowStartingWith(std::string_view prefix) const {
+  for (int r = kRows; r >= 1; --r) {
+    if (rowFull(r).starts_with(prefix)) return r;
+  }
+  return std::nullopt;
+}
+
+int Screen::colourAt(int row, int column) const {
+  VTermScreenCell cell{};
+  return cellAt(impl_->screen, row, column, cell) ? paletteIndex(cell.fg, true) : kOtherColour;
+}
+
+int Screen::backgroundAt(int row, int column) const {
+  VTermScreenCell cell{};
+  return cellAt(impl_->screen, row, column, cell) ? paletteIndex(cell.bg, false) : kOtherColour;
+}
+
+int Screen::penColour() const {
+  VTermValue value{};
+  vterm_state_get_penattr(impl_->state, VTERM_ATTR_FOREGROUND, &value);
+  return paletteIndex(value.color, true);
+}
+
+int Screen::penBackground() const {
+  VTermValue value{};
+  vterm_state_get_penattr(impl_->state, VTERM_ATTR_BACKGROUND, &value);
+  return paletteIndex(value.color, false);
+}
+
+Position Screen::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(impl_->state, &pos);
+  return {pos.row + 1, pos.col + 1};
+}
+
+std::string Screen::dump() const {
+  std::ostringstream out;
+  const Position at = cursor();
+  out << "screen (cursor row " << at.row << " column " << at.column << ", pen colour "
+      << penColour() << " on " << penBackground() << "):\n";
+  for (int r = 1; r <= kRows; ++r) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%2d|", r);
+    out << number << row(r) << "\n";
+  }
+  return out.str();
+}
+
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// -------------------------------------------------------------- Simulator
+
+Simulator::Simulator(const TempDir& dir, std::vector<std::string> options, std::string linkName)
+    : dir_(dir), options_(std::move(options)), linkName_(std::move(linkName)) {}
+
+Simulator::~Simulator() { stop(); }
+
+std::string Simulator::linkPath() const { return dir_.file(linkName_); }
+
+bool Simulator::start(Millis timeout) {
+  ignoreSigpipe();
+  std::vector<std::string> args{simulatorPath(), "--link", linkPath(), "--log", dir_.file("sim.log")};
+  args.insert(args.end(), options_.begin(), options_.end());
+  ExecArgs exec(std::move(args), false);
+  const std::string out = dir_.file("sim.out");
+  const std::string err = dir_.file("sim.err");
+
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    resetSignalsInChild();
+    int in = ::open("/dev/null", O_RDONLY);
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0) childFail("simulator output files");
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    childFail(exec.argv[0]);
+  }
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return false;
+  }
+
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (dir_.exists(linkName_)) return true;
+    if (!running()) {
+      ADD_FAILURE() << "the simulator ended before it was ready: " << describe(*ended_) << "\n"
+                    << messages();
+      return false;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  ADD_FAILURE() << "timed out waiting for the simulator's link " << linkPath() << "\n" << messages();
+  return false;
+}
+
+bool Simulator::running() {
+  if (pid_ <= 0 || ended_) return false;
+  int status = 0;
+  pid_t r = ::waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    ended_ = ExitStatus::fromWaitStatus(status);
+    return false;
+  }
+  return r == 0;
+}
+
+ExitStatus Simulator::stop() {
+  if (pid_ <= 0) return {};
+  if (running()) {
+    ::kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + 3s;
+    while (running() && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    if (running()) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      ended_ = ExitStatus::signalled(SIGKILL);
+    }
+  }
+  return ended_.value_or(ExitStatus{});
+}
+
+std::vector<std::string> Simulator::log() const { return splitLines(dir_.read("sim.log")); }
+
+std::string Simulator::messages() const {
+  return "simulator stdout:\n" + dir_.read("sim.out") + "simulator stderr:\n" + dir_.read("sim.err");
+}
+
+// ---------------------------------------------------------------- Program
+
+Program::Program(const TempDir& dir, ProgramOptions options) {
+  ignoreSigpipe();
+  screen_.feed(options.initial_screen);
+  std::vector<std::string> args{options.path};
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+  ExecArgs exec(std::move(args), true);
+
+  int sync[2];
+  int inputPipe[2] = {-1, -1};
+  int inputFile = -1;
+  if (::pipe2(sync, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
+  if (options.input == Input::Pipe && ::pipe2(inputPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+  }
+  if (options.input == Input::File) {
+    dir.write("stdin.txt", options.input_bytes);
+    inputFile = ::open(dir.file("stdin.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  const std::string workDir = dir.path();
+
+  winsize size{};
+  size.ws_row = Screen::kRows;
+  size.ws_col = Screen::kColumns;
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) {
+    // Hold still until the parent has seen the terminal's settings as the
+    // program finds them.
+    char go = 0;
+    while (::read(sync[0], &go, 1) < 0 && errno == EINTR) {
+    }
+    if (inputPipe[0] >= 0) ::dup2(inputPipe[0], 0);
+    if (inputFile >= 0) ::dup2(inputFile, 0);
+    resetSignalsInChild();
+    if (::chdir(workDir.c_str()) != 0) childFail(workDir.c_str());
+    ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    childFail(exec.argv[0]);
+  }
+  ::close(sync[0]);
+  if (inputPipe[0] >= 0) ::close(inputPipe[0]);
+  if (inputFile >= 0) ::close(inputFile);
+  inputPipe_ = inputPipe[1];
+  if (pid_ < 0) {
+    ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+    ::close(sync[1]);
+    masterClosed_ = true;
+    return;
+  }
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  setNonBlocking(master_);
+  // On Linux the master reports the slave's settings.
+  before_ = termiosNow();
+  (void)!::write(sync[1], "g", 1);
+  ::close(sync[1]);
+  lastOutput_ = Clock::now();
+  screen_.answerTo([this](std::string_view answer) { writeAll(master_, answer, nullptr, 1s); });
+
+  if (inputPipe_ >= 0) {
+    setNonBlocking(inputPipe_);
+    writeInput(options.input_bytes);
+    if (options.close_input) closeInput();
+  }
+}
+
+Program::~Program() {
+  if (pid_ > 0 && !exit_) {
+    ::kill(pid_, SIGKILL);
+    reap(true);
+  }
+  if (inputPipe_ >= 0) ::close(inputPipe_);
+  if (master_ >= 0) ::close(master_);
+}
+
+bool Program::running() {
+  reap(false);
+  return pid_ > 0 && !exit_;
+}
+
+void Program::reap(bool block) {
+  if (pid_ <= 0 || exit_) return;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid_) {
+    exit_ = ExitStatus::fromWaitStatus(status);
+    after_ = termiosNow();
+  }
+}
+
+bool Program::pump(Millis wait) {
+  if (masterClosed_) {
+    reap(false);
+    if (!exit_) std::this_thread::sleep_for(std::min(wait, Millis(5)));
+    return false;
+  }
+  pollfd p{master_, POLLIN, 0};
+  int ready = ::poll(&p, 1, pollMillis(wait));
+  if (ready > 0) {
+    char buffer[8192];
+    for (;;) {
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        std::string_view bytes(buffer, static_cast<size_t>(n));
+        output_.append(bytes);
+        screen_.feed(bytes);
+        lastOutput_ = Clock::now();
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      // EIO (or end): every holder of the program's side has closed it.
+      masterClosed_ = true;
+      break;
+    }
+  }
+  reap(false);
+  return !masterClosed_;
+}
+
+void Program::pumpFor(Millis duration) {
+  const auto deadline = Clock::now() + duration;
+  while (Clock::now() < deadline) pump(remainingUntil(deadline));
+}
+
+void Program::type(std::string_view keys) {
+  if (master_ < 0) return;
+  if (!writeAll(master_, keys, [this] { pump(Millis(0)); })) {
+    ADD_FAILURE() << "could not type \"" << visible(keys) << "\"\n" << dump();
+  }
+}
+
+void Program::writeInput(std::string_view bytes) {
+  if (inputPipe_ < 0) {
+    ADD_FAILURE() << "writeInput: the program's input is not a pipe";
+    return;
+  }
+  if (!writeAll(inputPipe_, bytes, [this] { pump(Millis(0)); })) {
+    ADD_FAILURE() << "could not write \"" << visible(bytes) << "\" to the input pipe\n" << dump();
+  }
+}
+
+void Program::closeInput() {
+  if (inputPipe_ >= 0) ::close(inputPipe_);
+  inputPipe_ = -1;
+}
+
+void Program::signal(int signalNumber) {
+  if (running()) ::kill(pid_, signalNumber);
+}
+
+void Program::failWith(std::string_view what) {
+  ADD_FAILURE() << "timed out waiting for " << what << "\n" << dump();
+}
+
+bool Program::waitUntil(const std::function<bool()>& predicate, Millis timeout,
+                        std::string_view what) {
+  const auto deadline = Clock::now() + timeout;
+  std::optional<Clock::time_point> endedAt;
+  for (;;) {
+    if (predicate()) return true;
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    // Once the program has gone, only stragglers (the simulator's log) can
+    // still change the outcome: give them a moment, not the whole timeout.
+    if (masterClosed_ && exit_) {
+      if (!endedAt) endedAt = now;
+      if (now - *endedAt > 1s) break;
+    }
+    pump(std::min(remainingUntil(deadline), Millis(20)));
+  }
+  failWith(what);
+  return false;
+}
+
+bool Program::waitForText(std::string_view text, Millis timeout) {
+  return waitUntil([&] { return screen_.contains(text); }, timeout,
+                   "\"" + visible(text) + "\" on the screen");
+}
+
+bool Program::waitForIdle(Millis quiet, Millis timeout) {
+  return waitUntil([&] { return Clock::now() - lastOutput_ >= quiet; }, timeout,
+                   "the output to pause for " + std::to_string(quiet.count()) + " ms");
+}
+
+ExitStatus Program::waitForExit(Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::optional<Clock::time_point> exitedAt;
+  while (Clock::now() < deadline) {
+    if (exit_ && masterClosed_) return *exit_;
+    if (exit_) {
+      // Output is read until the terminal reports the end; should something
+      // else keep the terminal open, what has come by then has to do.
+      if (!exitedAt) exitedAt = Clock::now();
+      if (Clock::now() - *exitedAt > 500ms) return *exit_;
+    }
+    pump(std::min(remainingUntil(deadline), Millis(50)));
+  }
+  if (exit_) return *exit_;
+  failWith("the program to end");
+  return {};
+}
+
+TermSettings Program::termiosNow() const {
+  termios t{};
+  if (master_ < 0 || ::tcgetattr(master_, &t) != 0) {
+    ADD_FAILURE() << "tcgetattr on the terminal: " << std::strerror(errno);
+    return {};
+  }
+  return TermSettings::of(t);
+}
+
+TermSettings Program::termiosAfter() const { return after_ ? *after_ : termiosNow(); }
+
+std::string Program::dump() const {
+  std::string text = screen_.dump();
+  text += "program: " + (exit_ ? describe(*exit_) : std::string("running")) + "\n";
+  constexpr size_t kTail = 400;
+  const size_t from = output_.size() > kTail ? output_.size() - kTail : 0;
+  text += "last output bytes: \"" + visible(std::string_view(output_).substr(from)) + "\"\n";
+  if (diagnostics_) text += diagnostics_();
+  return text;
+}
+
+// ---------------------------------------------------- the program's texts
+
+const std::vector<std::string>& titleLines() {
+  static const std::vector<std::string> lines = {
+      "    Test  program to  operate an  FE-5680A  Rubidium Frequency  Standard, the",
+      "  version with an internal RS-232 serial control port.  2008/02/16 Revission C4",
+      "Reference Frequency  is not actually used in the  FE-5680A  but is usefull when",
+      "calibrating and  converting the  32 bit  control word  to  decimal frequencies.",
+      "",
+      "Note! The number input functions are more complex than normal.  They have forth",
+      "like functions, including Reverse Polish Notation like the HP RPN calculators.",
+      "  The number on top of the stack starts out with the  variable to be changed.",
+  };
+  return lines;
+}
+
+const std::vector<std::string>& helpLines() {
+  static const std::vector<std::string> lines = {
+      "    Example: 1 2 + cr (3), or (FREQ) 4 + cr (FREQ + 4), 8388608 cr (8388608)",
+      "",
+      "",
+      "",
+      "Q  Quit Program         E  Put in EEPROM            _  DEC 4096   +  INC 4096",
+      "    F  Frequency Out        R  Reference Freq          -  DEC 256    =  INC 256",
+      "      S  Read Parameters      N  Serial Number          {  DEC 16     }  INC 16",
+      "        B  Binary 2^23          C  Clear Screen          [  DEC 1      ]  INC 1",
+      "          ? Help                                          M  DEC/INC Multiplier",
+  };
+  return lines;
+}
+
+namespace {
+
+/// A line of the program's own wording: `indent` blanks (or any number when
+/// negative), then text holding an address in angle brackets, at most 79 wide.
+::testing::AssertionResult ownWordingAt(const Screen& screen, int row, int indent,
+                                        std::string_view name) {
+  const std::string text = screen.row(row);
+  auto fail = [&](std::string_view why) {
+    return ::testing::AssertionFailure() << name << " on row " << row << " " << why << ": \""
+                                         << text << "\"\n" << screen.dump();
+  };
+  if (text.size() > 79) return fail("is wider than 79 columns");
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return fail("is empty");
+  if (indent >= 0 && first != static_cast<size_t>(indent)) {
+    return fail("should have " + std::to_string(indent) + " blanks in front");
+  }
+  const size_t open = text.find('<');
+  const size_t close = open == std::string::npos ? open : text.find('>', open);
+  if (close == std::string::npos || close < open + 2) return fail("has no address in angle brackets");
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult exactAt(const Screen& screen, int row, const std::string& expected,
+                                   std::string_view name) {
+  const std::string text = screen.row(row);
+  if (text == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << name << " on row " << row << ":\n  expected \"" << expected
+                                       << "\"\n  found    \"" << text << "\"\n" << screen.dump();
+}
+
+}  // namespace
+
+::testing::AssertionResult titleLineAt(const Screen& screen, int row, int line) {
+  if (line < 1 || line > 8) return ::testing::AssertionFailure() << "no title line " << line;
+  const std::string name = "title line " + std::to_string(line);
+  if (line == 5) return ownWordingAt(screen, row, -1, name);
+  return exactAt(screen, row, titleLines()[static_cast<size_t>(line - 1)], name);
+}
+
+::testing::AssertionResult helpLineAt(const Screen& screen, int row, int line, std::string_view echo) {
+  if (line < 1 || line > 9) return ::testing::AssertionFailure() << "no help line " << line;
+  const std::string name = "help line " + std::to_string(line);
+  static constexpr int kIndent[] = {0, 0, 6, 11, 16};
+  if (line >= 2 && line <= 4) return ownWordingAt(screen, row, kIndent[line], name);
+  std::string expected = helpLines()[static_cast<size_t>(line - 1)];
+  if (line == 1) expected = std::string(echo) + expected;
+  if (line == 5) expected = "  " + expected;  // written from column 3
+  return exactAt(screen, row, expected, name);
+}
+
+::testing::AssertionResult helpBlockAt(const Screen& screen, int row, std::string_view echo) {
+  if (row < 1 || row + 8 > Screen::kRows) {
+    return ::testing::AssertionFailure() << "nine help lines do not fit from row " << row << "\n"
+                                         << screen.dump();
+  }
+  for (int line = 1; line <= 9; ++line) {
+    auto result = helpLineAt(screen, row + line - 1, line, echo);
+    if (!result) return result;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult statusLineAt(const Screen& screen, int row) {
+  const std::string text = screen.row(row);
+  if (text.size() > 1 && text.substr(1).starts_with(" R=") && text.ends_with(" hex")) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no status line on row " << row << ": \"" << text
+                                       << "\"\n" << screen.dump();
+}
+
+// ------------------------------------------------------------ the fixture
+
+void EndToEnd::TearDown() {
+  program_.reset();
+  if (sim_) {
+    const bool started = sim_->pid() > 0;
+    const ExitStatus ended = sim_->stop();
+    if (started) {
+      EXPECT_EQ(ended, ExitStatus::exited(0)) << "the simulator ended badly\n" << sim_->messages();
+    }
+    sim_.reset();
+  }
+}
+
+void EndToEnd::writeConfig(std::string_view content) { dir_.write("FE5680A.CFG", content); }
+
+bool EndToEnd::startSimulator(std::vector<std::string> options, std::string linkName) {
+  sim_ = std::make_unique<Simulator>(dir_, std::move(options), std::move(linkName));
+  return sim_->start();
+}
+
+Program& EndToEnd::startProgram(ProgramOptions options) {
+  program_ = std::make_unique<Program>(dir_, std::move(options));
+  if (sim_) {
+    program_->addDiagnostics([this] {
+      std::string text = "simulator log:\n";
+      for (const auto& line : sim_->log()) text += "  " + visible(line) + "\n";
+      return text;
+    });
+  }
+  return *program_;
+}
+
+std::vector<std::string> EndToEnd::simLog() const { return sim_ ? sim_->log() : std::vector<std::string>{}; }
+
+}  // namespace e2e

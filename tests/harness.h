@@ -1,0 +1,342 @@
+#pragma once
+// End-to-end test harness: runs the program on a pseudo-terminal of 25x80,
+// against the device simulator, and reads the screen back through a terminal
+// emulator (libvterm), the way an operator would see it.
+//
+// Every wait has a time limit. A wait that runs out fails the running test
+// itself (with a dump of all 25 rows, the pen, the cursor and the last output
+// bytes) and returns false, so callers may ASSERT_TRUE on it to stop early.
+// Destructors kill and reap whatever is still running: nothing outlives a test.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+using Millis = std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+/// Paths of the binaries under test, fixed at build time.
+std::string programPath();
+std::string simulatorPath();
+
+/// The configuration most tests start with.
+inline constexpr std::string_view kDefaultConfig = "COM1\r\n10000000\r\n";
+
+// ---------------------------------------------------------------- files
+
+/// A fresh directory under /tmp (mkdtemp); removed with all its content when
+/// destroyed. Names given to the members are relative to it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// path() + "/" + name.
+  std::string file(std::string_view name) const;
+  /// Writes the bytes exactly (replacing any file or link of that name).
+  void write(std::string_view name, std::string_view bytes) const;
+  /// Content of a file; empty when it does not exist.
+  std::string read(std::string_view name) const;
+  /// True when the name exists, a dangling symbolic link included.
+  bool exists(std::string_view name) const;
+  /// Makes `name` a symbolic link to `target` (replacing what was there).
+  void symlink(std::string_view name, std::string_view target) const;
+  void remove(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// ------------------------------------------------------- process results
+
+/// How a process ended, or that it had not ended yet.
+struct ExitStatus {
+  enum class Kind { Exited, Signalled, Running };
+  Kind kind = Kind::Running;
+  int value = 0;  ///< the exit code, or the signal number
+
+  static ExitStatus exited(int code) { return {Kind::Exited, code}; }
+  static ExitStatus signalled(int signal) { return {Kind::Signalled, signal}; }
+  static ExitStatus fromWaitStatus(int status);
+  friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+std::string describe(const ExitStatus& status);
+void PrintTo(const ExitStatus& status, std::ostream* out);
+
+/// The terminal settings tests compare before and after a run.
+struct TermSettings {
+  tcflag_t iflag = 0, oflag = 0, cflag = 0, lflag = 0;
+  std::array<cc_t, NCCS> cc{};
+
+  static TermSettings of(const termios& t);
+  friend bool operator==(const TermSettings&, const TermSettings&) = default;
+};
+std::string describe(const TermSettings& settings);
+void PrintTo(const TermSettings& settings, std::ostream* out);
+
+// ------------------------------------------------------------ the screen
+
+/// 1-based screen position.
+struct Position {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+void PrintTo(const Position& position, std::ostream* out);
+
+/// colourAt() and friends give a palette index 0..15, or one of these.
+inline constexpr int kDefaultColour = -1;  ///< no colour was ever set
+inline constexpr int kOtherColour = -2;    ///< outside the 16-colour palette
+
+/// The program's 16-colour text palette (PC order) from an ANSI colour index
+/// (SGR 30-37 give 0-7, SGR 90-97 give 8-15): 0→0 1→4 2→2 3→6 4→1 5→5 6→3
+/// 7→7, and the bright half likewise plus 8. The mapping is its own inverse.
+int pcColourFromAnsi(int ansiIndex);
+
+/// A 25-row, 80-column terminal emulator fed with a program's output bytes.
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  Screen();
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  /// Interprets output bytes. Answers the terminal owes (e.g. to a cursor
+  /// position request) go to the sink set with answerTo().
+  void feed(std::string_view bytes);
+  void answerTo(std::function<void(std::string_view)> sink);
+
+  /// Row text, one character per column: 80 characters, blanks included.
+  std::string rowFull(int row) const;
+  /// Row text with trailing blanks removed.
+  std::string row(int row) const;
+  /// All 25 rows, trailing blanks removed.
+  std::vector<std::string> rows() const;
+  /// The full rows from `row` to the bottom, concatenated: a text the
+  /// terminal wrapped at column 80 reads contiguously here.
+  std::string textFrom(int row) const;
+  /// True when `text` stands on the screen, within a row or wrapped.
+  bool contains(std::string_view text) const;
+  /// First row (from `from` down) whose text starts with `prefix`.
+  std::optional<int> findRowStartingWith(std::string_view prefix, int from = 1) const;
+  /// Last row whose text starts with `prefix`.
+  std::optional<int> findLastRowStartingWith(std::string_view prefix) const;
+  /// Rows pushed off the top by scrolling, oldest first, blanks trimmed.
+  const std::vector<std::string>& scrolledOff() const { return scrolledOff_; }
+
+  /// Palette index of a cell's foreground / background colour.
+  int colourAt(int row, int column) const;
+  int backgroundAt(int row, int column) const;
+  /// The colours the next written character would get.
+  int penColour() const;
+  int penBackground() const;
+  Position cursor() const;
+
+  /// All 25 rows numbered, the cursor and the pen: for failure messages.
+  std::string dump() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::vector<std::string> scrolledOff_;
+  friend struct ScreenCallbacks;
+};
+
+/// Control bytes made visible (\r, \n, \x1b ...), for messages.
+std::string visible(std::string_view bytes);
+
+// ------------------------------------------------------------- processes
+
+/// The device simulator, linked into a test directory.
+class Simulator {
+ public:
+  /// Nothing runs until start().
+  Simulator(const TempDir& dir, std::vector<std::string> options = {},
+            std::string linkName = "COM1");
+  ~Simulator();  ///< stop()s if still running
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  /// Runs `fe5680a-sim --link DIR/<linkName> --log DIR/sim.log <options>`
+  /// and waits until the link exists (the simulator makes it when ready).
+  /// On failure the test fails with the simulator's messages.
+  [[nodiscard]] bool start(Millis timeout = 5s);
+  /// SIGTERM, wait (SIGKILL after 3 s), reap. Gives how it ended; the
+  /// status recorded when the simulator ended on its own, if it did.
+  ExitStatus stop();
+  bool running();
+  pid_t pid() const { return pid_; }
+
+  std::string linkPath() const;
+  /// The command lines it received, as its log holds them.
+  std::vector<std::string> log() const;
+  /// What it printed on stdout and stderr.
+  std::string messages() const;
+
+ private:
+  const TempDir& dir_;
+  std::vector<std::string> options_;
+  std::string linkName_;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> ended_;
+};
+
+/// Where the program's standard input comes from. Output always goes to
+/// the pseudo-terminal.
+enum class Input {
+  Terminal,  ///< the pseudo-terminal: type() sends keys
+  Pipe,      ///< a pipe: writeInput()/closeInput(); `input` written at start
+  File,      ///< a file in the test directory holding `input`
+};
+
+struct ProgramOptions {
+  std::string path = programPath();
+  std::vector<std::string> arguments;  ///< none for the program itself
+  Input input = Input::Terminal;
+  std::string input_bytes;          ///< for Pipe and File
+  bool close_input = true;          ///< Pipe: close after writing input_bytes
+  std::string initial_screen;       ///< fed to the emulator before any output
+};
+
+/// One run of a program on a fresh pseudo-terminal of 25 rows and 80
+/// columns, TERM=xterm, working directory = the test directory.
+class Program {
+ public:
+  /// Starts at once. The terminal settings are recorded before the program
+  /// runs (it waits for that before exec).
+  Program(const TempDir& dir, ProgramOptions options = {});
+  ~Program();  ///< SIGKILLs and reaps if still running
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  const Screen& screen() const { return screen_; }
+  std::string row(int r) const { return screen_.row(r); }
+  std::string rowFull(int r) const { return screen_.rowFull(r); }
+  int colourAt(int r, int c) const { return screen_.colourAt(r, c); }
+  Position cursor() const { return screen_.cursor(); }
+  /// Every byte the program wrote to the terminal, in order.
+  const std::string& output() const { return output_; }
+
+  /// Sends bytes as typed keys (to the terminal, whatever Input is).
+  void type(std::string_view keys);
+  /// For Input::Pipe.
+  void writeInput(std::string_view bytes);
+  void closeInput();
+  void signal(int signalNumber);
+
+  /// Takes in output for the given time, without expecting anything.
+  void pumpFor(Millis duration);
+  /// Wait until `text` stands on the screen.
+  [[nodiscard]] bool waitForText(std::string_view text, Millis timeout = 5s);
+  /// Wait until the predicate holds; `what` names it in the failure.
+  [[nodiscard]] bool waitUntil(const std::function<bool()>& predicate, Millis timeout,
+                               std::string_view what);
+  /// Wait until no output arrived for `quiet`.
+  [[nodiscard]] bool waitForIdle(Millis quiet = 300ms, Millis timeout = 5s);
+  /// Wait until the program ended and its output is read to the end; the
+  /// settings after the run are recorded then. Running on time-out.
+  ExitStatus waitForExit(Millis timeout = 5s);
+  bool running();
+  pid_t pid() const { return pid_; }
+
+  const TermSettings& termiosBefore() const { return before_; }
+  /// Recorded when the program ended (termiosNow() before that).
+  TermSettings termiosAfter() const;
+  TermSettings termiosNow() const;
+
+  /// Extra text for failure messages (the fixture adds the simulator log).
+  void addDiagnostics(std::function<std::string()> extra) { diagnostics_ = std::move(extra); }
+  std::string dump() const;
+
+ private:
+  /// Reads what is available, waiting at most `wait`. False once the
+  /// terminal reports the program's side closed.
+  bool pump(Millis wait);
+  void reap(bool block);
+  void failWith(std::string_view what);
+
+  Screen screen_;
+  std::string output_;
+  std::function<std::string()> diagnostics_;
+  int master_ = -1;
+  int inputPipe_ = -1;
+  pid_t pid_ = -1;
+  bool masterClosed_ = false;
+  std::optional<ExitStatus> exit_;
+  TermSettings before_;
+  std::optional<TermSettings> after_;
+  std::chrono::steady_clock::time_point lastOutput_;
+};
+
+// ---------------------------------------------------- the program's texts
+
+/// The title lines 1-8 and the help lines 1-9 as written, help line 5
+/// without the two columns it is indented by. Lines whose wording is the
+/// program's own (title 5, help 2-4) are empty here: see lineMatches().
+const std::vector<std::string>& titleLines();
+const std::vector<std::string>& helpLines();
+
+/// Checks screen row `row` against title line `line` (1-8) or help line
+/// `line` (1-9); `echo` is the text in front of it ("?" for the first help
+/// line after the key). Exact for fixed texts; for the program's own wording
+/// it checks the indentation, an address in angle brackets and the width.
+::testing::AssertionResult titleLineAt(const Screen& screen, int row, int line);
+::testing::AssertionResult helpLineAt(const Screen& screen, int row, int line,
+                                      std::string_view echo = "");
+/// Rows row..row+8 hold the nine help lines, the first after `echo`.
+::testing::AssertionResult helpBlockAt(const Screen& screen, int row, std::string_view echo);
+/// A status line from column 2: " R=" ... " hex".
+::testing::AssertionResult statusLineAt(const Screen& screen, int row);
+
+// ------------------------------------------------------------ the fixture
+
+/// Names parameterised cases after their `name` member.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& c) const {
+    return c.param.name;
+  }
+};
+
+/// A test directory, optionally a simulator and one program run; torn down
+/// in order (program, simulator, directory).
+class EndToEnd : public ::testing::Test {
+ protected:
+  void TearDown() override;
+
+  /// Writes FE5680A.CFG byte for byte.
+  void writeConfig(std::string_view content = kDefaultConfig);
+  /// Starts the simulator linked as DIR/<linkName> (kept in sim_). False,
+  /// with the test failed, when it does not come up: ASSERT_TRUE on it.
+  [[nodiscard]] bool startSimulator(std::vector<std::string> options = {},
+                                    std::string linkName = "COM1");
+  /// Starts the program (kept in program_); with a simulator its log goes
+  /// into the failure dumps.
+  Program& startProgram(ProgramOptions options = {});
+  /// The simulator's log; empty without a simulator.
+  std::vector<std::string> simLog() const;
+
+  TempDir dir_;
+  std::unique_ptr<Simulator> sim_;
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace e2e

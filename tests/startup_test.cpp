@@ -1,0 +1,99 @@
+// Start-up: the title screen, the first exchange with the device, and the
+// configuration file forms that must all start normally.
+
+#include <algorithm>
+
+#include "tests/harness.h"
+
+namespace e2e {
+namespace {
+
+class Startup : public EndToEnd {};
+
+/// 25 rows of '#': whatever the program does not clear stays visible.
+std::string filledScreen() {
+  std::string fill;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    fill += std::string(Screen::kColumns - 1, '#');
+    if (r < Screen::kRows) fill += "\r\n";
+  }
+  return fill;
+}
+
+TEST_F(Startup, ClearsTheScreenAndWritesTitleAndHelpInYellow) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  ProgramOptions options;
+  options.initial_screen = filledScreen();
+  Program& run = startProgram(options);
+  ASSERT_TRUE(run.waitUntil([&] { return bool(helpLineAt(run.screen(), 17, 9)); }, 5s,
+                            "the last help line on row 17"));
+
+  const Screen& screen = run.screen();
+  for (int line = 1; line <= 8; ++line) EXPECT_TRUE(titleLineAt(screen, line, line));
+  EXPECT_TRUE(helpBlockAt(screen, 9, ""));
+  EXPECT_FALSE(screen.contains("#")) << screen.dump();
+
+  std::string wrongColour;
+  for (int r = 1; r <= 17; ++r) {
+    const std::string text = screen.rowFull(r);
+    for (int c = 1; c <= Screen::kColumns; ++c) {
+      if (text[static_cast<size_t>(c - 1)] != ' ' && screen.colourAt(r, c) != 14) {
+        wrongColour += " (" + std::to_string(r) + "," + std::to_string(c) + ")=" +
+                       std::to_string(screen.colourAt(r, c));
+      }
+    }
+  }
+  EXPECT_EQ(wrongColour, "") << "cells not in colour 14\n" << screen.dump();
+
+  run.type("Q");
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
+}
+
+TEST_F(Startup, FirstCommandToTheDeviceIsTheStatusQuery) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  Program& run = startProgram();
+  ASSERT_TRUE(run.waitUntil([&] { return !simLog().empty(); }, 5s, "a command at the simulator"));
+  EXPECT_EQ(simLog().front(), "S");
+  run.type("Q");
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
+}
+
+struct ConfigCase {
+  const char* name;
+  std::string config;
+  std::string port = "COM1";  ///< where the simulator is linked
+  friend void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ConfigForms : public EndToEnd, public ::testing::WithParamInterface<ConfigCase> {};
+
+// Each form reaches the key loop on the port it names, and "Q" ends the run.
+TEST_P(ConfigForms, StartNormally) {
+  writeConfig(GetParam().config);
+  ASSERT_TRUE(startSimulator({}, GetParam().port));
+  Program& run = startProgram();
+  run.type("Q");
+  ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  EXPECT_FALSE(run.screen().findRowStartingWith("Error")) << run.dump();
+  EXPECT_EQ(run.row(run.cursor().row), "Q") << run.dump();
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, ConfigForms,
+    ::testing::Values(ConfigCase{"TwoLines", "COM1\r\n10000000\r\n"},
+                      ConfigCase{"OneLineWithComma", "COM1,10000000"},
+                      ConfigCase{"LeadingBlanks", "   COM1\n  10000000\n"},
+                      ConfigCase{"LowerCasePort", "com1\r\n10000000\r\n"},
+                      ConfigCase{"NoFinalLineEnd", "COM1\r\n10000000"},
+                      ConfigCase{"LineFeedsOnly", "COM1\n10000000\n"},
+                      ConfigCase{"BlanksAfterPortName", "COM1   \r\n10000000\r\n"},
+                      ConfigCase{"PortItemCutToFourCharacters", "COM1:\r\n10000000\r\n"},
+                      ConfigCase{"SecondPortInLowerCase", "com2\r\n10000000\r\n", "COM2"},
+                      ConfigCase{"FourthPort", "COM4\r\n10000000\r\n", "COM4"}),
+    CaseName());
+
+}  // namespace
+}  // namespace e2e
