@@ -37,13 +37,16 @@ class Console {
   /// Ends the line: the cursor goes to column 1 of the next row.
   virtual void endLine() = 0;
 
-  /// Never waits. Takes the next queued key, if any.
+  /// Never waits. Takes the next queued key, if any; once the input has
+  /// ended and no key is left, EndOfInput every time.
   virtual KeyPoll pollKey() = 0;
   /// Blocks, using no CPU, until pollKey has something to give.
   virtual void waitForKey() = 0;
   /// Reads one line with echo and simple editing; at most maxLength
   /// characters. Enter ends it and moves to the next line. nullopt when the
-  /// input ended (only possible when input is not a terminal).
+  /// input ended before a key of the line was typed (input that is not a
+  /// terminal ran out, or the terminal hung up); a line the end of input cut
+  /// off is given as if Enter had ended it.
   virtual std::optional<std::string> readLine(std::size_t maxLength) = 0;
   /// True when Esc or Ctrl-C has been typed since the last call; that key is
   /// consumed, every other queued key stays queued in order.

@@ -48,6 +48,7 @@ class FakeConsole : public Console {
   /// The colours last set; -1 until one is set.
   int foreground() const { return foreground_; }
   int background() const { return background_; }
+  /// Calls of flush(), and waits for a key (which flush as a terminal does).
   int flushCount() const { return flushes_; }
 
   void clearScreen() override;

@@ -54,7 +54,37 @@ void releaseRestoreSlot(int index) {
   gRestoreSlots[index].claimed.store(false);
 }
 
-extern "C" void restoreOnExit() { restoreAllTerminals(); }
+// Live terminals, so that std::exit from anywhere still shows what was
+// drawn last (an error message, say). Trivially destructible on purpose: it
+// must outlive every static destructor that could run before the handler.
+PosixTerminal* gLiveTerminals[8] = {};
+
+void registerLive(PosixTerminal* terminal) {
+  for (PosixTerminal*& slot : gLiveTerminals) {
+    if (slot == nullptr) {
+      slot = terminal;
+      return;
+    }
+  }
+}
+
+void unregisterLive(PosixTerminal* terminal) {
+  for (PosixTerminal*& slot : gLiveTerminals) {
+    if (slot == terminal) slot = nullptr;
+  }
+}
+
+extern "C" void restoreOnExit() {
+  for (PosixTerminal* terminal : gLiveTerminals) {
+    if (terminal != nullptr) terminal->flush();
+  }
+  restoreAllTerminals();
+}
+
+void installExitFlush() {
+  static const bool installed = std::atexit(restoreOnExit) == 0;
+  (void)installed;
+}
 
 // Installed with SA_RESETHAND: the signal raised again here is blocked until
 // the handler returns and then takes its default action.
@@ -71,8 +101,8 @@ constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
 }  // namespace
 
 void PosixTerminal::installExitHandlers() {
+  installExitFlush();
   static const bool installed = [] {
-    std::atexit(restoreOnExit);
     for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
       struct sigaction old {};
       if (::sigaction(signal, nullptr, &old) != 0) continue;
@@ -92,6 +122,8 @@ int PosixTerminal::ansiColourCode(int colour) { return kSgrForeground[colour & 1
 
 PosixTerminal::PosixTerminal(int inFd, int outFd)
     : inFd_(inFd), outFd_(outFd), decoder_(/*joinCrLf=*/::isatty(inFd) == 0) {
+  registerLive(this);
+  installExitFlush();
   if (::isatty(inFd_) == 0 || ::tcgetattr(inFd_, &saved_) != 0) return;
   termios raw = saved_;
   ::cfmakeraw(&raw);
@@ -112,6 +144,7 @@ PosixTerminal::~PosixTerminal() {
   flush();
   if (raw_) ::tcsetattr(inFd_, TCSANOW, &saved_);
   releaseRestoreSlot(restoreSlot_);
+  unregisterLive(this);
 }
 
 // ---- output ----

@@ -21,7 +21,8 @@ namespace platform {
 /// no output processing) and restored on destruction, at std::exit and on
 /// the fatal signals (see installExitHandlers). Restoring touches only the
 /// terminal settings: colours and screen content stay as the program left
-/// them.
+/// them. At std::exit the pending output of every live terminal is written
+/// first, so the program may end with std::exit right after drawing.
 ///
 /// When inFd is not a terminal (a pipe or a file), its bytes are the keys
 /// typed, in order; a lone Esc at the end of the input is the Esc key; CR, LF

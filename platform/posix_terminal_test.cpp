@@ -117,7 +117,10 @@ TEST_P(PosixTerminalExit, RestoresTheTerminal) {
     ::setrlimit(RLIMIT_CORE, &noCore);
     auto* terminal = new PosixTerminal(pty.slave, pty.slave);  // never destroyed
     if (!terminal->isTerminal() || !isRaw(settingsOf(pty.slave))) ::_exit(kNotRaw);
-    if (path.signal == 0) std::exit(7);
+    if (path.signal == 0) {
+      terminal->write("Error 62");  // still buffered: std::exit must write it
+      std::exit(7);
+    }
     struct sigaction current {}, ours {};
     ::sigaction(path.signal, nullptr, &current);
     ::sigaction(SIGTERM, nullptr, &ours);
@@ -134,6 +137,7 @@ TEST_P(PosixTerminalExit, RestoresTheTerminal) {
   if (path.signal == 0) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(readFor(pty.master, 64), "Error 62");
   } else {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), path.signal);
@@ -149,6 +153,23 @@ INSTANTIATE_TEST_SUITE_P(Ways, PosixTerminalExit,
                          [](const ::testing::TestParamInfo<ExitPath>& way) {
                            return std::string(way.param.name);
                          });
+
+TEST(PosixTerminal, ExitWritesPendingOutputWithoutATerminal) {
+  Pipe in, out;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* terminal = new PosixTerminal(in.read, out.write);  // never destroyed
+    terminal->setColours(7, 0);
+    terminal->write("Error 53");
+    std::exit(53);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 53);
+  EXPECT_EQ(readAvailable(out.read), "\x1b[37;40mError 53");
+}
 
 TEST(PosixTerminal, OutputBytes) {
   // PC palette index -> SGR foreground code.

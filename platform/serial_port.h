@@ -28,7 +28,9 @@ class SerialPort {
   virtual ~SerialPort() = default;
   /// Writes every byte; fails on an I/O error or hang-up.
   virtual WriteResult write(std::string_view bytes) = 0;
-  /// Waits at most `timeout` for the next received byte.
+  /// Waits at most `timeout` for the next received byte; a timeout of
+  /// INT_MAX ms or more (milliseconds::max()) waits without limit. Failed
+  /// with "hang-up" when the line hangs up or the device goes away.
   virtual ReadResult readByte(std::chrono::milliseconds timeout) = 0;
   /// Lowers DTR and closes. Safe to call twice.
   virtual void close() = 0;
@@ -41,13 +43,17 @@ struct OpenResult {
 
 /// Maps "COM1".."COM4" (any letter case) to a device path: a file of the
 /// upper-case name in the current directory when one exists (normally a
-/// symbolic link the user made), otherwise /dev/ttyS0../dev/ttyS3.
+/// symbolic link the user made), otherwise /dev/ttyS0../dev/ttyS3. A
+/// dangling link counts as present, so that opening it fails with its reason.
 /// nullopt for any other name.
 std::optional<std::string> serialPortPath(std::string_view name);
 
 /// Opens `path` as a raw 9600 8N1 line with DTR raised and RTS lowered, no
 /// flow control, taking an exclusive lock. Refuses anything that is not a
-/// terminal before writing a byte, and a port another program holds.
+/// terminal before writing a byte, and a port another program holds. The
+/// reason is "<path>: " and the cause: the system's error text, "not a serial
+/// port (not a terminal)" or "in use by another program". Received bytes with
+/// a framing or parity fault, and breaks, are dropped.
 OpenResult openSerialPort(const std::string& path);
 
 }  // namespace platform
