@@ -1,4 +1,5 @@
-// The one table of words, and a hash index over it built at compile time.
+// The one table of words, and a perfect-hash index over it built at compile
+// time.
 // Names never repeat, so looking a token up by name gives the same word as
 // comparing it against the names in dictionary order.
 
@@ -85,43 +86,42 @@ constexpr Word kWords[] = {
 
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 constexpr std::size_t kLongestName = 6;  // "SQUARE"
-constexpr std::size_t kBuckets = 128;    // power of two, about twice the words
-static_assert(kWordCount < kBuckets / 2 + 1);
 
-constexpr std::size_t bucketOf(std::string_view name) {
-  const std::size_t n = name.size();
-  const auto c = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
-  // Constants picked so no two names collide more than once.
-  std::size_t h = n * 33 + c(0) + c(n - 1) * 13;
-  if (n > 1) h += c(1) * 7;
-  return h & (kBuckets - 1);
+// A name of up to 7 characters packed into one number, its length in the top
+// byte: two names are equal exactly when their keys are.
+constexpr std::uint64_t keyOf(std::string_view name) {
+  std::uint64_t key = static_cast<std::uint64_t>(name.size()) << 56;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  return key;
 }
 
-// Slot value: index + 1 into kWords, 0 for an empty bucket. Linear probing.
+// Multiplicative hash into 256 buckets. The multiplier was searched for so
+// that no two of the names share a bucket: a lookup is one multiply and one
+// comparison.
+constexpr std::size_t kBucketBits = 8;
+constexpr std::uint64_t kMultiplier = 0x74347e2535dfcaf7u;
+constexpr std::size_t bucketOf(std::uint64_t key) {
+  return static_cast<std::size_t>((key * kMultiplier) >> (64 - kBucketBits));
+}
+
 struct Index {
-  std::array<std::uint8_t, kBuckets> slot{};
-  std::size_t longestProbe = 0;
+  std::array<std::uint64_t, std::size_t{1} << kBucketBits> key{};  // 0: empty
+  std::array<std::uint8_t, std::size_t{1} << kBucketBits> word{};
+  bool perfect = true;
 };
 
 constexpr Index buildIndex() {
   Index index;
   for (std::size_t i = 0; i < kWordCount; ++i) {
-    std::size_t b = bucketOf(kWords[i].name);
-    std::size_t probe = 0;
-    while (index.slot[b] != 0) {
-      b = (b + 1) & (kBuckets - 1);
-      ++probe;
-    }
-    index.slot[b] = static_cast<std::uint8_t>(i + 1);
-    if (probe > index.longestProbe) index.longestProbe = probe;
+    const std::uint64_t key = keyOf(kWords[i].name);
+    const std::size_t b = bucketOf(key);
+    if (index.key[b] != 0) index.perfect = false;
+    index.key[b] = key;
+    index.word[b] = static_cast<std::uint8_t>(i);
   }
   return index;
 }
-
-constexpr Index kIndex = buildIndex();
-// Keeps a lookup to at most two name comparisons; a new word that breaks this
-// wants new constants in bucketOf.
-static_assert(kIndex.longestProbe <= 1);
 
 constexpr bool namesFit() {
   for (const Word& w : kWords)
@@ -130,18 +130,19 @@ constexpr bool namesFit() {
 }
 static_assert(namesFit());
 
+constexpr Index kIndex = buildIndex();
+// A new word that collides wants a new kMultiplier (try odd random ones).
+static_assert(kIndex.perfect, "two words share a bucket");
+
 }  // namespace
 
 std::span<const Word> dictionary() { return kWords; }
 
 const Word* findWord(std::string_view token) {
   if (token.empty() || token.size() > kLongestName) return nullptr;
-  for (std::size_t b = bucketOf(token);; b = (b + 1) & (kBuckets - 1)) {
-    const std::uint8_t s = kIndex.slot[b];
-    if (s == 0) return nullptr;
-    const Word& w = kWords[s - 1];
-    if (w.name == token) return &w;
-  }
+  const std::uint64_t key = keyOf(token);
+  const std::size_t b = bucketOf(key);
+  return kIndex.key[b] == key ? &kWords[kIndex.word[b]] : nullptr;
 }
 
 }  // namespace numentry

@@ -60,8 +60,10 @@ struct EntryState {
   /// definitions being run. Positions are 1-based: position p is I[p - 1].
   /// While level IP runs, I.size() == W0[IP].
   std::string I;
-  /// A$: the current token.
-  std::string A;
+  /// A$: the current token, a view into I$ (tokens are never copied). Valid
+  /// until I$ changes, which only a built-in definition does, after its name
+  /// was looked up.
+  std::string_view A;
   /// Current level: 1 the typed line, 2..20 built-in definitions.
   int IP = 1;
   /// Per level (index 1..20): W the last position consumed, W0 the level's

@@ -50,7 +50,6 @@ NumberEntry::NumberEntry(EntryConsole& console) {
   st_.console = &console;
   // Typed line (255) + start value + nested definitions stay well inside.
   st_.I.reserve(512);
-  st_.A.reserve(512);
 }
 
 EntryEnd NumberEntry::run(double start, double referenceFrequency) {
@@ -110,7 +109,7 @@ Step NumberEntry::interpret() {
     const int first = w;
     while (w <= end && text[w - 1] != ' ') ++w;
     st.W[st.IP] = w;  // the blank after the token (consumed) or end + 1
-    st.A.assign(text + (first - 1), static_cast<std::size_t>(w - first));
+    st.A = std::string_view(text + (first - 1), static_cast<std::size_t>(w - first));
 
     if (++tokensSinceBreakCheck_ >= kTokensPerBreakCheck) {
       tokensSinceBreakCheck_ = 0;
@@ -122,8 +121,8 @@ Step NumberEntry::interpret() {
       if (step != Step::Next) return step;
       continue;
     }
-    // Not a word: a number, never refused; only a value beyond the 64-bit
-    // range is, since S must hold finite values.
+    // Not a word: read as a number. Only a value beyond the double range is
+    // refused, since S holds finite values only.
     const double value = NumberValue(st.A);
     if (!std::isfinite(value)) return fail(st, message::kOverflow);
     if (push(st, value) == Step::Fail) return Step::Fail;

@@ -87,6 +87,7 @@ Step wordDo(EntryState& st, const Word&) {
   if (st.RP + 3 > EntryState::kTopReturnSlot) return fail(st, message::kStackFull);
   const double limit = st.S[st.SP - 1];
   const double index = st.S[st.SP];
+  // Room for all three was checked above, so none of these can fail.
   pushReturn(st, st.W[st.IP], RSlot::DoPos);
   pushReturn(st, limit, RSlot::DoLimit);
   pushReturn(st, index, RSlot::DoIndex);
