@@ -52,6 +52,8 @@ std::string frequencyField(double hertz) {
     std::snprintf(digits, sizeof digits, "%s", std::isnan(hertz) ? "NAN" : hertz < 0 ? "-INF" : "INF");
   }
   std::string text(digits);
+  // A negative zero, or a value that rounds to zero from below, is zero.
+  if (text == "-0.000000") text.erase(0, 1);
   if (text.size() > 15 || !std::isfinite(hertz)) return "%" + text + " Hz";
   return std::string(15 - text.size(), ' ') + text + " Hz";
 }

@@ -21,6 +21,9 @@ TEST(FrequencyField, RoundsAndAligns) {
       {123456789.5, "%123456789.500000 Hz"},
       {0.0000004, "       0.000000 Hz"},
       {0.0000006, "       0.000001 Hz"},
+      {-0.0, "       0.000000 Hz"},
+      {-0.0000004, "       0.000000 Hz"},
+      {-2.5, "      -2.500000 Hz"},
   };
   for (const Case& c : cases) EXPECT_EQ(frequencyField(c.hertz), c.text) << c.hertz;
 }
