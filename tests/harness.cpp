@@ -701,6 +701,20 @@ bool Program::waitForIdle(Millis quiet, Millis timeout) {
                    "the output to pause for " + std::to_string(quiet.count()) + " ms");
 }
 
+size_t Program::statusLinesWritten() const {
+  static constexpr std::string_view kEnd = " hex\r\n";
+  size_t count = 0;
+  for (size_t at = output_.find(kEnd); at != std::string::npos; at = output_.find(kEnd, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+bool Program::waitForStatusLines(size_t count, Millis timeout) {
+  return waitUntil([&] { return statusLinesWritten() >= count; }, timeout,
+                   std::to_string(count) + " status lines in all");
+}
+
 ExitStatus Program::waitForExit(Millis timeout) {
   const auto deadline = Clock::now() + timeout;
   std::optional<Clock::time_point> exitedAt;
@@ -874,6 +888,12 @@ Program& EndToEnd::startProgram(ProgramOptions options) {
     });
   }
   return *program_;
+}
+
+bool EndToEnd::startUp(std::vector<std::string> simOptions, std::string_view config) {
+  writeConfig(config);
+  if (!startSimulator(std::move(simOptions))) return false;
+  return startProgram().waitForStatusLines(2);
 }
 
 std::vector<std::string> EndToEnd::simLog() const { return sim_ ? sim_->log() : std::vector<std::string>{}; }

@@ -251,6 +251,12 @@ class Program {
                                std::string_view what);
   /// Wait until no output arrived for `quiet`.
   [[nodiscard]] bool waitForIdle(Millis quiet = 300ms, Millis timeout = 5s);
+  /// Status lines written so far, counted in the output: each ends with
+  /// " hex" and a line end, which no other text of the program does.
+  size_t statusLinesWritten() const;
+  /// Wait until at least `count` status lines have been written: a command
+  /// has run to its end once the status line that closes it is out.
+  [[nodiscard]] bool waitForStatusLines(size_t count, Millis timeout = 5s);
   /// Wait until the program ended and its output is read to the end; the
   /// settings after the run are recorded then. Running on time-out.
   ExitStatus waitForExit(Millis timeout = 5s);
@@ -331,6 +337,12 @@ class EndToEnd : public ::testing::Test {
   /// Starts the program (kept in program_); with a simulator its log goes
   /// into the failure dumps.
   Program& startProgram(ProgramOptions options = {});
+  /// The usual opening: writeConfig(config), startSimulator(simOptions),
+  /// startProgram(), then the wait for the two status lines of the start-up
+  /// (the program then polls its keys). False, with the test failed, when
+  /// any of it fails: ASSERT_TRUE on it; the program is in program_.
+  [[nodiscard]] bool startUp(std::vector<std::string> simOptions = {},
+                             std::string_view config = kDefaultConfig);
   /// The simulator's log; empty without a simulator.
   std::vector<std::string> simLog() const;
 
