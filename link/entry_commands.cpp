@@ -1,5 +1,6 @@
 #include "link/entry_commands.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,14 @@ bool serialNumberAllowed(std::string_view text) {
   return true;
 }
 
+bool isWordText(std::string_view text) {
+  if (text.size() != 8) return false;
+  for (char c : text) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+  }
+  return true;
+}
+
 void enterOutputFrequency(Session& session) {
   writeAtColumn2(session, std::string(22, ' ') + "Decimal Output Frequency ");
   session.tuning.TargetFrequency = enterNumber(session, session.device.OutputFrequency);
@@ -74,6 +83,8 @@ void enterSerialNumber(Session& session) {
   std::string typed = enterText(session);
   if (!serialNumberAllowed(typed)) {
     writeMessageLine(session, "Serial number must not contain commas, quotes or control characters");
+  } else if (!isWordText(session.device.ReportedWordText)) {
+    writeMessageLine(session, "Reported word is not 8 hex digits: not sent");
   } else {
     session.device.SerialNumberText = typed;
     sendLine(session, "F=" + session.device.ReportedWordText + session.device.SerialNumberText,

@@ -25,12 +25,18 @@ void storeInEeprom(Session& session);
 /// Key N: the first item of a typed line becomes SerialNumberText and goes
 /// out behind the reported word digits. A text with a comma, a double quote
 /// or a control character would break the reply framing, so it is refused
-/// with a message line and only the status query follows.
+/// with a message line and only the status query follows. So is the command
+/// when ReportedWordText is not 8 hex digits (a garbled or quoted status
+/// reply): it would not be a word the device can take.
 void enterSerialNumber(Session& session);
 
 /// The reference in micro-hertz rounded half up, as 8 digits "." 6 digits.
 /// nullopt outside the window.
 std::optional<std::string> referenceText(double reference);
+
+/// True for exactly 8 hexadecimal digits, either case: the reported word
+/// as key N may send it back (as the device wrote it).
+bool isWordText(std::string_view text);
 
 /// True when `text` can travel inside the status reply unharmed.
 bool serialNumberAllowed(std::string_view text);

@@ -33,11 +33,16 @@ void step(Session& session, double direction) {
 
 }  // namespace
 
+bool breaksFraming(std::string_view text) { return text.find_first_of("\r\n,\x1a") != text.npos; }
+
 void sendFrequencyCommand(Session& session) {
   std::optional<std::int32_t> word =
       frequencyToWord(session.tuning.TargetFrequency, session.device.ReferenceFrequency);
   if (!word) {
     refuseWord(session);
+  } else if (breaksFraming(session.device.SerialNumberText)) {
+    session.console.write("Serial number holds a comma or a line end: not sent");
+    session.console.endLine();
   } else {
     sendLine(session,
              "F=" + formatWordHex(static_cast<std::uint32_t>(*word)) +

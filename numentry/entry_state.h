@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "numentry/entry_console.h"
+#include "numentry/level_tokens.h"
 
 namespace numentry {
 
@@ -72,6 +73,13 @@ struct EntryState {
   std::array<int, kTopLevel + 1> W0{};
   /// Length of I when the current level was entered or resumed (== W0[IP]).
   int W1 = 0;
+  /// Per level (index 1..20): the level's text split into tokens, set when
+  /// the level is entered. levelTokens[IP] describes I$ positions
+  /// W0[IP-1]+1 .. W0[IP] while level IP runs.
+  std::array<const LevelTokens*, kTopLevel + 1> levelTokens{};
+  /// The split typed line (level 1) and the split definition texts.
+  LevelTokens lineTokens;
+  DefinitionTokens definitionTokens;
 
   /// The value "." printed last; "LX" pushes it. Survives entries.
   double LastX = 0;

@@ -3,6 +3,7 @@
 
 #include "numentry/number_entry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -39,12 +40,18 @@ Step enterDefinition(EntryState& st, std::string_view text) {
   st.I.append(text);
   ++st.IP;
   enterLevel(st);
+  st.levelTokens[st.IP] = &st.definitionTokens.of(text);
   return Step::Next;
 }
 
 Step wordDefinition(EntryState& st, const Word& word) { return enterDefinition(st, word.text); }
 
-Step wordRef(EntryState& st, const Word&) { return push(st, st.ReferenceFrequency); }
+// A status reply can read as an infinite reference ("1E999"); S holds only
+// finite values, so such a reference is refused as an oversized number is.
+Step wordRef(EntryState& st, const Word&) {
+  if (!std::isfinite(st.ReferenceFrequency)) return fail(st, message::kOverflow);
+  return push(st, st.ReferenceFrequency);
+}
 
 NumberEntry::NumberEntry(EntryConsole& console) {
   st_.console = &console;
@@ -66,6 +73,8 @@ EntryEnd NumberEntry::run(double start, double referenceFrequency) {
     st_.IP = 1;
     st_.W1 = 0;
     enterLevel(st_);
+    st_.lineTokens.assign(st_.I);
+    st_.levelTokens[1] = &st_.lineTokens;
     switch (interpret()) {
       case Step::Next:
         return EntryEnd::Done;
@@ -87,46 +96,82 @@ Step NumberEntry::interpret() {
     // N: every word must leave at least slot 1 on the stack.
     if (st.SP < 1) return fail(st, message::kStackEmpty);
 
-    // T: skip blanks; at the level's end resume the outer level (L).
-    int w = st.W[st.IP];
-    int end = st.W0[st.IP];
-    const char* text = st.I.data();  // position p is text[p - 1]
-    for (;;) {
-      ++w;
-      if (w > end) {
-        if (st.IP == 1) {
-          st.W[1] = w;
-          return Step::Next;
-        }
-        leaveLevel(st);
-        w = st.W[st.IP];
-        end = st.W0[st.IP];
-        text = st.I.data();
-        continue;
+    // T: the level's split text gives the next token and the scan position
+    // after it, the blank after the token counted as consumed.
+    const int base = st.W0[st.IP - 1];  // the position before the level's text
+    const LevelTokens& tokens = *st.levelTokens[st.IP];
+    const int next = tokens.next(st.W[st.IP] - base);
+    const Word* word = nullptr;
+    double value = 0;
+    if (next == tokens.size()) {
+      // L: only blanks remain. The scan would have stopped one past the end.
+      if (st.IP == 1) {
+        st.W[1] = std::max(st.W[1] + 1, st.W0[1] + 1);
+        return Step::Next;
       }
-      if (text[w - 1] != ' ') break;
+      leaveLevel(st);
+      continue;  // SP is unchanged: N passes again
     }
-    const int first = w;
-    while (w <= end && text[w - 1] != ' ') ++w;
-    st.W[st.IP] = w;  // the blank after the token (consumed) or end + 1
-    st.A = std::string_view(text + (first - 1), static_cast<std::size_t>(w - first));
+    if (next != LevelTokens::kInsideToken) {
+      const LevelToken& token = tokens[next];
+      st.W[st.IP] = base + token.start + token.length + 1;
+      st.A = std::string_view(st.I.data() + base + token.start,
+                              static_cast<std::size_t>(token.length));
+      word = token.word;
+      value = token.value;
+    } else {
+      // The scan position lies inside a token: read on from there character
+      // by character, as the split text cannot say where that token begins.
+      if (!scanToken()) return Step::Next;
+      word = findWord(st.A);
+      if (word == nullptr) value = NumberValue(st.A);
+    }
 
     if (++tokensSinceBreakCheck_ >= kTokensPerBreakCheck) {
       tokensSinceBreakCheck_ = 0;
       if (st.console->breakRequested()) return fail(st, message::kBreak);
     }
 
-    if (const Word* word = findWord(st.A)) {
+    if (word != nullptr) {
       const Step step = word->run(st, *word);
       if (step != Step::Next) return step;
       continue;
     }
     // Not a word: read as a number. Only a value beyond the double range is
     // refused, since S holds finite values only.
-    const double value = NumberValue(st.A);
     if (!std::isfinite(value)) return fail(st, message::kOverflow);
     if (push(st, value) == Step::Fail) return Step::Fail;
   }
+}
+
+// T by characters, from W(IP) of the current level: skips blanks, resumes
+// outer levels at a level's end, and leaves the token in A$ and W(IP) on the
+// blank after it. False when level 1 is exhausted instead.
+bool NumberEntry::scanToken() {
+  EntryState& st = st_;
+  int w = st.W[st.IP];
+  int end = st.W0[st.IP];
+  const char* text = st.I.data();  // position p is text[p - 1]
+  for (;;) {
+    ++w;
+    if (w > end) {
+      if (st.IP == 1) {
+        st.W[1] = w;
+        return false;
+      }
+      leaveLevel(st);
+      w = st.W[st.IP];
+      end = st.W0[st.IP];
+      text = st.I.data();
+      continue;
+    }
+    if (text[w - 1] != ' ') break;
+  }
+  const int first = w;
+  while (w <= end && text[w - 1] != ' ') ++w;
+  st.W[st.IP] = w;  // the blank after the token (consumed) or end + 1
+  st.A = std::string_view(text + (first - 1), static_cast<std::size_t>(w - first));
+  return true;
 }
 
 }  // namespace numentry

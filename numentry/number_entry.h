@@ -37,6 +37,7 @@ class NumberEntry {
 
  private:
   Step interpret();
+  bool scanToken();
 
   EntryState st_;
   std::uint32_t tokensSinceBreakCheck_ = 0;

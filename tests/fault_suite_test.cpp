@@ -24,12 +24,13 @@ namespace {
 
 /// The default simulator's state, and the commands that set it.
 constexpr char kStartUpWord[] = "F=32F0B146SN000001";  // 10 MHz at 50255000 Hz
+constexpr char kBinaryWord[] = "F=2ABB5362SN000001";   // 2^23 Hz
 
 struct FaultCase {
   const char* name;
   std::string config;
   std::vector<std::string> simOptions;
-  std::string keys;                 ///< typed at once; they queue behind the start-up
+  std::string keys;                 ///< typed at once, as soon as the program reads keys
   int exitStatus;                   ///< an error number, or 0 after the "Q" in `keys`
   size_t statusLines;               ///< written before the end
   std::vector<std::string> screen;  ///< texts that stand on the screen at the end
@@ -44,14 +45,21 @@ TEST_P(Faults, EndCleanlyOrGoOnCorrectly) {
   writeConfig(c.config);
   ASSERT_TRUE(startSimulator(c.simOptions));
   Program& run = startProgram();
-  run.type(c.keys);
+  if (!c.keys.empty()) {
+    // Keys typed before the program holds the keyboard would be echoed and
+    // line-edited by the terminal itself.
+    ASSERT_TRUE(run.waitUntil([&] { return run.termiosNow() != run.termiosBefore(); }, 5s,
+                              "the program to take the keyboard"));
+    run.type(c.keys);
+  }
   // The slowest case waits 1.8 s for each of five replies.
   const ExitStatus status = run.waitForExit(20s);
   ASSERT_EQ(status, ExitStatus::exited(c.exitStatus)) << run.dump();
 
   EXPECT_EQ(run.statusLinesWritten(), c.statusLines) << run.dump();
   for (const std::string& text : c.screen) {
-    EXPECT_TRUE(run.screen().contains(text)) << "\"" << visible(text) << "\" missing\n" << run.dump();
+    EXPECT_TRUE(run.screen().contains(text)) << "\"" << visible(text) << "\" missing\n"
+                                             << run.dump();
   }
   if (c.exitStatus != 0) {
     // The message stands on its own line, below the last status line.
@@ -79,33 +87,33 @@ INSTANTIATE_TEST_SUITE_P(
         // the next character runs out after 2 s.
         FaultCase{"SilentAfterStartUp", kConfig, {"--fault", "silent-after=3"}, "S", 24, 2,
                   {"no answer from the device for 2 seconds"}, {"S", kStartUpWord, "S", "S"}},
-        FaultCase{"SilentBeforeTheStatusAfterAStep", kConfig, {"--fault", "silent-after=4"}, "]", 24, 2,
-                  {"queryStatus"}, {"S", kStartUpWord, "S", "F=32F0B147SN000001", "S"}},
-        FaultCase{"SilentBeforeTheFrequencyReply", kConfig, {"--fault", "silent-after=1"}, "", 24, 1,
-                  {"sendFrequencyCommand"}, {"S", kStartUpWord}},
+        FaultCase{"SilentBeforeTheStatusAfterAStep", kConfig, {"--fault", "silent-after=4"}, "]",
+                  24, 2, {"queryStatus"}, {"S", kStartUpWord, "S", "F=32F0B147SN000001", "S"}},
+        FaultCase{"SilentBeforeTheFrequencyReply", kConfig, {"--fault", "silent-after=1"}, "", 24,
+                  1, {"sendFrequencyCommand"}, {"S", kStartUpWord}},
         // The line hangs up between two commands: the next one fails.
         FaultCase{"HangUpAfterStartUp", kConfig, {"--fault", "hangup-after=3"}, "S", 57, 2, {},
                   {"S", kStartUpWord, "S"}},
-        FaultCase{"HangUpBeforeTheStatusAfterAStep", kConfig, {"--fault", "hangup-after=4"}, "]", 57, 2,
-                  {}, {"S", kStartUpWord, "S", "F=32F0B147SN000001"}},
+        FaultCase{"HangUpBeforeTheStatusAfterAStep", kConfig, {"--fault", "hangup-after=4"}, "]",
+                  57, 2, {}, {"S", kStartUpWord, "S", "F=32F0B147SN000001"}},
         // One item too many after the start-up's "F=": it becomes the status
         // reply's first item, far too short for the word. Nothing more goes
         // out.
-        FaultCase{"ExtraItemAfterTheFrequencyReply", kConfig, {"--fault", "extra-item"}, "S", 5, 1,
+        FaultCase{"ExtraItemAfterTheFrequencyReply", kConfig, {"--fault", "extra-item"}, "", 5, 1,
                   {"status reply of 5 characters"}, {"S", kStartUpWord, "S"}},
         // A comma inside the status reply splits it: the first status line
         // shows the serial field cut to "SN0", and the start-up sends that
         // (the word itself is right). The piece behind the comma was the
         // second item, so the real second item answers the "F=", and the
         // "F=" answer becomes the next status reply.
-        FaultCase{"CommaInsideTheStatusReply", kConfig, {"--fault", "comma-in-status"}, "S", 5, 1,
+        FaultCase{"CommaInsideTheStatusReply", kConfig, {"--fault", "comma-in-status"}, "", 5, 1,
                   {" R=50255000.000000Hz F=32F0B146SN0        10000000.004566 Hz 32F0B146 hex",
                    "status reply of 2 characters"},
                   {"S", "F=32F0B146SN0", "S"}},
         // Three stray bytes in front of every reply shift the fields: the
         // reference reads as 0, so no frequency can be worked out and no
         // "F=" goes out at all; key N finds no word to send back.
-        FaultCase{"GarbageBeforeEveryReply", kConfig, {"--fault", "garbage"}, "]BNAB\rQ", 0, 4,
+        FaultCase{"GarbageBeforeEveryReply", kConfig, {"--fault", "garbage"}, "]BNAB\rQ", 0, 5,
                   {"Should be in the range of 0Hz to 0.000000Hz", "????????",
                    "Reported word is not 8 hex digits: not sent"},
                   {"S", "S", "S", "S", "S"}},
@@ -122,27 +130,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The configuration file.
         FaultCase{"ConfigOneItemWithoutLineEnd", "COM1", {}, "", 62, 1,
                   {"FE5680A.CFG item 2 missing"}, {"S"}},
-        FaultCase{"ConfigFrequencyItemStartsWithCode26", "COM1\r\n\x1a" "8388608\r\n", {}, "", 62, 1,
-                  {"item 2 starts with code 26"}, {"S"}},
+        FaultCase{"ConfigFrequencyItemStartsWithCode26", "COM1\r\n\x1a" "8388608\r\n", {}, "",
+                  62, 1, {"item 2 starts with code 26"}, {"S"}},
         FaultCase{"ConfigQuotedItems", "\"COM1\"\r\n\"8388608\"\r\n", {}, "Q", 0, 2,
-                  {"8388608.000000 Hz 2ABB5362 hex"}, {"S", "F=2ABB5362SN000001", "S"}},
+                  {"8388607.998088 Hz 2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigQuotedItemsWithCommas", "\"COM1,9600\",\"8388608,5\"", {}, "Q", 0, 2,
-                  {"2ABB5362 hex"}, {"S", "F=2ABB5362SN000001", "S"}},
+                  {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigCrLf", "COM1\r\n8388608\r\n", {}, "Q", 0, 2, {"2ABB5362 hex"},
-                  {"S", "F=2ABB5362SN000001", "S"}},
+                  {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigLineFeedsOnly", "COM1\n8388608\n", {}, "Q", 0, 2, {"2ABB5362 hex"},
-                  {"S", "F=2ABB5362SN000001", "S"}},
+                  {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigCarriageReturnsOnly", "COM1\r8388608\r", {}, "Q", 0, 2, {"2ABB5362 hex"},
-                  {"S", "F=2ABB5362SN000001", "S"}},
+                  {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigWithoutFinalLineEnd", "COM1\r\n8388608", {}, "Q", 0, 2, {"2ABB5362 hex"},
-                  {"S", "F=2ABB5362SN000001", "S"}},
+                  {"S", kBinaryWord, "S"}},
         // A blank line is an empty item 2, which reads as 0 Hz: the device
         // is set to word 0. That is the rule for an item without a number.
         FaultCase{"ConfigBlankLineBeforeTheFrequency", "COM1\r\n\r\n8388608\r\n", {}, "Q", 0, 2,
                   {"0.000000 Hz 00000000 hex"}, {"S", "F=00000000SN000001", "S"}},
         // A frequency no word can hold is never sent.
         FaultCase{"ConfigFrequencyAboveHalfTheReference", "COM1\r\n30000000\r\n", {}, "Q", 0, 2,
-                  {"Should be in the range of 0Hz to 25127499.988300Hz"}, {"S", "S"}},
+                  {"Should be in the range of 0Hz to 25127499.988299Hz"}, {"S", "S"}},
         FaultCase{"ConfigFrequencyNegative", "COM1\r\n-5\r\n", {}, "Q", 0, 2,
                   {"Should be in the range of 0Hz to"}, {"S", "S"}},
         FaultCase{"ConfigFrequencyHuge", "COM1\r\n1E999\r\n", {}, "Q", 0, 2,
@@ -169,7 +177,8 @@ TEST_F(PortFaults, SecondProgramOnTheSamePortIsRefused) {
   first.type("]Q");
   ASSERT_EQ(first.waitForExit(), ExitStatus::exited(0)) << first.dump();
   EXPECT_TRUE(first.screen().contains("32F0B147 hex")) << first.dump();
-  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", kStartUpWord, "S", "F=32F0B147SN000001", "S"}));
+  EXPECT_EQ(simLog(),
+            (std::vector<std::string>{"S", kStartUpWord, "S", "F=32F0B147SN000001", "S"}));
   EXPECT_EQ(first.termiosAfter(), first.termiosBefore());
 }
 

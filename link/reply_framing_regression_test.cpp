@@ -1,0 +1,162 @@
+// Found by fuzzing the device's replies: a status reply that starts with a
+// double quote is one item up to the next quote, so commas, line ends and
+// code 26 can stand in its word and serial-number positions. Sent back in
+// an "F=" command they split it into two command lines (CR, LF) or break the
+// device's next reply (comma, code 26). Key N, which sends the reported word
+// digits back, sent whatever stood in their positions. Such a command is now
+// refused with a message line, and only the status query follows.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/entry_commands.h"
+#include "link/session.h"
+#include "link/status.h"
+#include "link/tuning.h"
+#include "numentry/fake_entry_console.h"
+#include "numentry/number_entry.h"
+#include "platform/fake_console.h"
+#include "platform/serial_port.h"
+
+namespace devicelink {
+namespace {
+
+constexpr char kPlainReply[] = "R=50255000.000000Hz F=32F0B146SN000001\r\nLOCK=1\r\n";
+
+/// Answers like a device: the first "S" with `firstReply`, later ones with a
+/// plain reply, every other line with "OK". Records the lines it is sent.
+class AnsweringPort : public platform::SerialPort {
+ public:
+  AnsweringPort(std::string firstReply, std::vector<std::string>& lines)
+      : firstReply_(std::move(firstReply)), lines_(lines) {}
+  platform::WriteResult write(std::string_view bytes) override {
+    for (char c : bytes) {
+      if (c != '\r') {
+        partial_ += c;
+        continue;
+      }
+      lines_.push_back(partial_);
+      if (partial_ != "S") {
+        pending_ += "OK\r\n";
+      } else if (lines_.size() == 1) {
+        pending_ += firstReply_;
+      } else {
+        pending_ += kPlainReply;
+      }
+      partial_.clear();
+    }
+    return {true, {}};
+  }
+  platform::ReadResult readByte(std::chrono::milliseconds) override {
+    if (pending_.empty()) return {platform::ReadResult::Kind::TimedOut, 0, {}};
+    const auto byte = static_cast<unsigned char>(pending_.front());
+    pending_.erase(0, 1);
+    return {platform::ReadResult::Kind::Byte, byte, {}};
+  }
+  void close() override {}
+
+ private:
+  std::string firstReply_;
+  std::string partial_;
+  std::string pending_;
+  std::vector<std::string>& lines_;
+};
+
+enum class Operation { FrequencyCommand, SerialNumberKey };
+
+struct FramingCase {
+  const char* name;
+  std::string firstReply;  ///< the reply to the first "S"
+  Operation operation;
+  std::vector<std::string> sent;  ///< every command line, in order
+  std::string message;            ///< a message line expected on the screen, or ""
+};
+
+class ReplyFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(ReplyFraming, NeverSendsACommandThatBreaksTheFraming) {
+  const FramingCase& c = GetParam();
+  platform::FakeConsole screen;
+  numentry::FakeEntryConsole keyboard({"AB"});
+  numentry::NumberEntry entry(keyboard);
+  Session session(screen, keyboard, entry);
+  std::vector<std::string> sent;
+  session.link = std::make_unique<DeviceLink>(std::make_unique<AnsweringPort>(c.firstReply, sent));
+
+  queryStatus(session);
+  session.tuning.TargetFrequency = 8388608.0;
+  if (c.operation == Operation::FrequencyCommand) {
+    sendFrequencyCommand(session);
+  } else {
+    enterSerialNumber(session);
+  }
+  EXPECT_EQ(sent, c.sent) << screen.transcript();
+  if (c.message.empty()) {
+    EXPECT_EQ(screen.transcript().find("not sent"), std::string::npos) << screen.transcript();
+  } else {
+    EXPECT_NE(screen.transcript().find(c.message + "\n"), std::string::npos) << screen.transcript();
+  }
+}
+
+const std::string kSerialRefused = "Serial number holds a comma or a line end: not sent";
+const std::string kWordRefused = "Reported word is not 8 hex digits: not sent";
+
+INSTANTIATE_TEST_SUITE_P(
+    Regression, ReplyFraming,
+    ::testing::Values(
+        FramingCase{"QuotedSerialWithComma", "\"R=50255000.000000Hz F=32F0B146SN0,0001\"\r\nx\r\n",
+                    Operation::FrequencyCommand, {"S", "S"}, kSerialRefused},
+        FramingCase{"QuotedSerialWithCarriageReturn",
+                    "\"R=50255000.000000Hz F=32F0B146SN0\r0001\"\r\nx\r\n",
+                    Operation::FrequencyCommand, {"S", "S"}, kSerialRefused},
+        FramingCase{"QuotedSerialWithLineFeed",
+                    "\"R=50255000.000000Hz F=32F0B146SN0\n0001\"\r\nx\r\n",
+                    Operation::FrequencyCommand, {"S", "S"}, kSerialRefused},
+        FramingCase{"QuotedSerialWithCode26",
+                    "\"R=50255000.000000Hz F=32F0B146SN0\x1a" "0001\"\r\nx\r\n",
+                    Operation::FrequencyCommand, {"S", "S"}, kSerialRefused},
+        // A quote alone harms nothing: the serial field goes out as reported.
+        FramingCase{"QuotedSerialWithoutFramingCharacters",
+                    "\"R=50255000.000000Hz F=32F0B146SN0-0001\"\r\nx\r\n",
+                    Operation::FrequencyCommand, {"S", "F=2ABB5362SN0-0001", "S"}, ""},
+        FramingCase{"KeyNWithCarriageReturnInTheReportedWord",
+                    "\"R=50255000.000000Hz F=32F\r0B146SN000001\"\r\nx\r\n",
+                    Operation::SerialNumberKey, {"S", "S"}, kWordRefused},
+        FramingCase{"KeyNWithCommaInTheReportedWord",
+                    "\"R=50255000.000000Hz F=32F,0B146SN000001\"\r\nx\r\n",
+                    Operation::SerialNumberKey, {"S", "S"}, kWordRefused},
+        // Stray bytes in front of the reply shift the fields by three.
+        FramingCase{"KeyNWithGarbageBeforeTheReply",
+                    "#$%R=50255000.000000Hz F=32F0B146SN000001\r\nx\r\n",
+                    Operation::SerialNumberKey, {"S", "S"}, kWordRefused},
+        FramingCase{"KeyNWithAPlainReply", kPlainReply, Operation::SerialNumberKey,
+                    {"S", "F=32F0B146AB", "S"}, ""}),
+    [](const ::testing::TestParamInfo<FramingCase>& p) { return std::string(p.param.name); });
+
+TEST(ReplyFraming, KeyNSendsBackOnlyEightHexDigits) {
+  for (std::string_view word : {"32F0B146", "32f0b146", "00000000", "FFFFFFFF"}) {
+    EXPECT_TRUE(isWordText(word)) << word;
+  }
+  for (std::string_view word :
+       {"", "32F0B14", "32F0B1467", " F=32F0B", "32F\r0B14", "32F,0B14", "3 F0B146"}) {
+    EXPECT_FALSE(isWordText(word)) << word;
+  }
+}
+
+TEST(ReplyFraming, BreaksFramingNamesExactlyTheFramingCharacters) {
+  for (std::string_view bad : {"a,b", "a\rb", "a\nb", "a\x1a" "b"}) {
+    EXPECT_TRUE(breaksFraming(bad)) << bad;
+  }
+  // Quotes, tabs and other control characters stay inside one item.
+  for (std::string_view fine : {"", "SN000001", "a\"b", "a\tb", "a\x01" "b", "        "}) {
+    EXPECT_FALSE(breaksFraming(fine)) << fine;
+  }
+}
+
+}  // namespace
+}  // namespace devicelink
