@@ -1,0 +1,606 @@
+// Whole-program figures: the real fe5680a on a pseudo-terminal of 25x80,
+// against the real simulator or against this driver playing the device.
+// Each mode prints "name value" lines for bench/run to put in its table.
+//
+//   system_bench idle-cpu SECONDS     CPU seconds per second while the program
+//                                     waits for a key (its command loop)
+//   system_bench busy-cpu SECONDS     the same for a busy-polling loop: the anchor
+//   system_bench step-latency COUNT   key "]" at 9600-baud pacing: key to the end
+//                                     of the status line, and the wire time in it
+//   system_bench status-rate COUNT    "S" keys from a pipe, no pacing, screen
+//                                     output drained from the terminal
+//   system_bench peak-rss             VmHWM after a session of every kind of key
+//   system_bench first-byte COUNT     fork/exec to the first byte on the serial line
+//
+// Every wait has a time limit; every process started here is ended and reaped
+// here, by its pid.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Thrown to give up: unwinding ends the processes and removes the
+// directories that the objects on the way own.
+struct Failure {
+  std::string what;
+};
+
+[[noreturn]] void die(const std::string& what) { throw Failure{what}; }
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ------------------------------------------------------------ directories
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/fe5680a-bench-XXXXXX";
+    if (::mkdtemp(name) == nullptr) die("mkdtemp failed");
+    path_ = name;
+  }
+  ~TempDir() {
+    // Only the few names this driver and its programs make.
+    for (const char* n : {"COM1", "FE5680A.CFG", "sim.log", "sim.out", "sim.err"})
+      ::unlink(file(n).c_str());
+    ::rmdir(path_.c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void write(std::string_view name, std::string_view bytes) const {
+    std::ofstream(file(name), std::ios::binary) << bytes;
+  }
+  std::string read(std::string_view name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// ------------------------------------------------------------ processes
+
+void resetSignalsInChild() {
+  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD}) ::signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The environment with TERM=xterm, built before fork so the child only execs.
+struct Environment {
+  std::vector<std::string> storage;
+  std::vector<char*> pointers;
+  Environment() {
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (entry.starts_with("TERM=") || entry.starts_with("COLUMNS=") || entry.starts_with("LINES="))
+        continue;
+      storage.emplace_back(entry);
+    }
+    storage.emplace_back("TERM=xterm");
+    for (std::string& s : storage) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+// Ends a process this driver started, by its pid: SIGTERM, then SIGKILL.
+void endProcess(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 300; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// A forked helper process and its terminal's master, killed and reaped when
+// this goes.
+struct Helper {
+  pid_t pid = -1;
+  int master = -1;
+  Helper() = default;
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  ~Helper() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) ::close(master);
+  }
+};
+
+class Simulator {
+ public:
+  Simulator(const TempDir& dir, std::vector<std::string> options) {
+    std::vector<std::string> args{FE5680A_SIM, "--link", dir.file("COM1"), "--log",
+                                  dir.file("sim.log")};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = dir.file("sim.out");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      resetSignalsInChild();
+      const int null = ::open("/dev/null", O_RDONLY);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(null, 0);
+      ::dup2(o, 1);
+      ::dup2(o, 2);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    if (pid_ < 0) die("fork failed");
+    const auto deadline = Clock::now() + 5s;
+    struct stat st {};
+    while (::lstat(dir.file("COM1").c_str(), &st) != 0) {
+      const bool ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+      if (ended || Clock::now() > deadline) {
+        if (!ended) endProcess(pid_);  // the destructor does not run for a throwing constructor
+        pid_ = -1;
+        die("the simulator did not come up: " + dir.read("sim.out"));
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+  ~Simulator() { endProcess(pid_); }
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The program on a fresh pseudo-terminal, working directory `dir`. With
+// `pipeInput` its standard input is a pipe (keys are written to it);
+// otherwise keys are typed on the terminal.
+class Program {
+ public:
+  Program(const TempDir& dir, bool pipeInput) {
+    Environment env;
+    char path[] = FE5680A_PROGRAM;
+    char* argv[] = {path, nullptr};
+    int in[2] = {-1, -1};
+    if (pipeInput && ::pipe2(in, O_CLOEXEC) != 0) die("pipe failed");
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const std::string workDir = dir.path();
+    started_ = Clock::now();
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (in[0] >= 0) ::dup2(in[0], 0);
+      resetSignalsInChild();
+      if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+      ::execve(argv[0], argv, env.pointers.data());
+      ::_exit(127);
+    }
+    if (pid_ < 0) die("forkpty failed");
+    if (in[0] >= 0) ::close(in[0]);
+    keys_ = pipeInput ? in[1] : master_;
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Program() {
+    if (keys_ != master_ && keys_ >= 0) ::close(keys_);
+    endProcess(pid_);
+    if (master_ >= 0) ::close(master_);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  Clock::time_point started() const { return started_; }
+
+  void keys(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(keys_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) die("writing keys failed");
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  /// Takes in output for at most `wait`; false when the terminal closed.
+  bool pump(Clock::duration wait) {
+    pollfd p{master_, POLLIN, 0};
+    const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
+    if (::poll(&p, 1, ms) <= 0) return true;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        count(std::string_view(buffer, static_cast<std::size_t>(n)));
+        continue;
+      }
+      if (n < 0 && errno == EAGAIN) return true;
+      if (n < 0 && errno == EINTR) continue;
+      return false;  // EIO: the program's side is closed
+    }
+  }
+
+  /// Status lines written so far: each, and nothing else, ends " hex" and a
+  /// line end.
+  std::size_t statusLines() const { return statusLines_; }
+  /// When the last status line's end was read.
+  Clock::time_point lastStatusLineAt() const { return lastStatusLineAt_; }
+
+  void waitForStatusLines(std::size_t n, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (statusLines_ < n) {
+      if (Clock::now() > deadline)
+        die("timed out waiting for status line " + std::to_string(n) + "; the output ended with: " + tail_);
+      if (!pump(deadline - Clock::now())) die("the program ended early");
+    }
+  }
+
+ private:
+  // " hex" and a line end (CR or LF: with its input a pipe the program
+  // leaves the terminal cooked, which turns its CR LF into CR CR LF).
+  void count(std::string_view bytes) {
+    tail_ += bytes;
+    if (tail_.size() > 300) tail_.erase(0, tail_.size() - 300);
+    static constexpr std::string_view kEnd = " hex";
+    const std::string text = carry_ + std::string(bytes);
+    bool found = false;
+    std::size_t at = 0;
+    for (; (at = text.find(kEnd, at)) != std::string::npos; at += kEnd.size()) {
+      const std::size_t after = at + kEnd.size();
+      if (after == text.size()) break;  // the line end is still to come
+      if (text[after] == '\r' || text[after] == '\n') {
+        ++statusLines_;
+        found = true;
+      }
+    }
+    if (found) lastStatusLineAt_ = Clock::now();
+    // Keep what may be the start of a marker cut by the read.
+    const std::size_t keep = at != std::string::npos ? text.size() - at : std::min(text.size(), kEnd.size() - 1);
+    carry_ = text.substr(text.size() - keep);
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int keys_ = -1;
+  Clock::time_point started_;
+  std::size_t statusLines_ = 0;
+  Clock::time_point lastStatusLineAt_;
+  std::string carry_;
+  std::string tail_;  ///< the last output, for messages
+};
+
+constexpr std::string_view kConfig = "COM1\r\n10000000\r\n";
+
+// CPU time of another process, in seconds: its CPU clock (nanoseconds), and
+// utime + stime from /proc/<pid>/stat (clock ticks) as a cross-check.
+double cpuClockSeconds(pid_t pid) {
+  clockid_t id{};
+  if (::clock_getcpuclockid(pid, &id) != 0) die("clock_getcpuclockid failed");
+  timespec ts{};
+  if (::clock_gettime(id, &ts) != 0) die("clock_gettime of the program's CPU clock failed");
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double statCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  // The command name may hold blanks; fields are counted after its ')'.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string f;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; fields >> f; ++i) {
+    if (i == 14) utime = std::stoull(f);
+    if (i == 15) {
+      stime = std::stoull(f);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<long> statusField(pid_t pid, std::string_view name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':')
+      return std::stol(line.substr(name.size() + 1));
+  }
+  return std::nullopt;
+}
+
+// Measures a process's CPU use over `window`, draining its terminal meanwhile.
+void reportCpu(const char* name, pid_t pid, double window, const std::function<void(Clock::duration)>& drain) {
+  const double clock0 = cpuClockSeconds(pid);
+  const double stat0 = statCpuSeconds(pid);
+  const auto t0 = Clock::now();
+  while (Clock::now() - t0 < std::chrono::duration<double>(window)) drain(50ms);
+  const double wall = seconds(Clock::now() - t0);
+  const double clock1 = cpuClockSeconds(pid);
+  const double stat1 = statCpuSeconds(pid);
+  std::printf("%s %.7f\n%s_stat %.4f\n", name, (clock1 - clock0) / wall, name, (stat1 - stat0) / wall);
+}
+
+// ------------------------------------------------------------ the modes
+
+int idleCpu(double window) {
+  TempDir dir;
+  dir.write("FE5680A.CFG", kConfig);
+  Simulator sim(dir, {});
+  Program program(dir, false);
+  program.waitForStatusLines(2, 10s);
+  // Let the start-up's last output settle before the window opens.
+  program.pump(300ms);
+  reportCpu("idle_cpu", program.pid(), window, [&](Clock::duration d) { program.pump(d); });
+  return 0;
+}
+
+int busyCpu(double window) {
+  // The command loop as it would be without its idle wait: poll the
+  // keyboard with no timeout, again and again.
+  Helper loop;
+  loop.pid = ::forkpty(&loop.master, nullptr, nullptr, nullptr);
+  if (loop.pid == 0) {
+    for (;;) {
+      pollfd p{0, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) ::_exit(0);
+    }
+  }
+  if (loop.pid < 0) die("forkpty failed");
+  std::this_thread::sleep_for(100ms);
+  reportCpu("busy_cpu", loop.pid, window, [](Clock::duration d) { std::this_thread::sleep_for(d); });
+  return 0;
+}
+
+// The bytes of one step's exchange that cross the line one after the other
+// before the status line can end (1/960 s each at 9600 baud, 8N1): the "F="
+// line and its CR; "OK", CR and LF (the simulator sends its whole reply
+// before it reads the "S" that the program sent on the CR); "S" and CR; the
+// first status item, CR, LF; the second item and its CR (the status line
+// ends before its LF arrives). The reply texts are the simulator's
+// (docs/simulator.md); the "F=" line is taken from the simulator's log.
+constexpr std::size_t kOkItem = 2 + 2;
+constexpr std::size_t kStatusQuery = 1 + 1;
+constexpr std::size_t kFirstStatusItem = 38 + 2;   // "R=50255000.000000Hz F=32F0B146SN000001"
+constexpr std::size_t kSecondStatusItem = 26 + 1;  // "LOCK=1 TEMP=40.0C VDC=15.0"
+constexpr double kCharacterSeconds = 1.0 / 960;
+
+struct StepTimes {
+  double median;      ///< seconds from a step key to the end of its status line
+  double programCpu;  ///< the program's CPU seconds per step
+};
+
+StepTimes stepKeys(const TempDir& dir, bool pace, int count) {
+  Simulator sim(dir, pace ? std::vector<std::string>{"--pace"} : std::vector<std::string>{});
+  Program program(dir, false);
+  program.waitForStatusLines(2, 10s);
+  program.pump(200ms);
+  std::vector<double> latencies;
+  const double cpu0 = cpuClockSeconds(program.pid());
+  for (int i = 0; i < count; ++i) {
+    const std::size_t before = program.statusLines();
+    const auto t0 = Clock::now();
+    program.keys(i % 2 == 0 ? "]" : "[");
+    program.waitForStatusLines(before + 1, 5s);
+    latencies.push_back(seconds(program.lastStatusLineAt() - t0));
+    program.pump(20ms);  // the trailing LF, and a gap between keys
+  }
+  return {median(latencies), (cpuClockSeconds(program.pid()) - cpu0) / count};
+}
+
+// One hop through a pseudo-terminal between two processes that sleep until a
+// byte comes, as the program, the simulator and this driver do: half the
+// median round trip of one byte through an echoing child. Also gives the
+// child's CPU time per byte: what one wake-up to read and write costs here.
+double ptyHop(int count, double& echoCpuPerByte) {
+  Helper echo;
+  echo.pid = ::forkpty(&echo.master, nullptr, nullptr, nullptr);
+  if (echo.pid == 0) {
+    termios t{};
+    ::tcgetattr(0, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(0, TCSANOW, &t);
+    char c = 0;
+    while (::read(0, &c, 1) == 1) {
+      if (::write(1, &c, 1) != 1) break;
+    }
+    ::_exit(0);
+  }
+  if (echo.pid < 0) die("forkpty failed");
+  const int master = echo.master;
+  std::this_thread::sleep_for(50ms);
+  const double c0 = cpuClockSeconds(echo.pid);
+  std::vector<double> trips;
+  for (int i = 0; i < count; ++i) {
+    const char out = 'x';
+    char in = 0;
+    const auto t0 = Clock::now();
+    if (::write(master, &out, 1) != 1) die("pty write failed");
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1 || ::read(master, &in, 1) != 1) die("no echo through the pty");
+    trips.push_back(seconds(Clock::now() - t0));
+    std::this_thread::sleep_for(2ms);  // let both sides go idle, as between bytes at 9600 baud
+  }
+  echoCpuPerByte = (cpuClockSeconds(echo.pid) - c0) / count;
+  return median(trips) / 2;
+}
+
+int stepLatency(int count) {
+  TempDir dir;
+  dir.write("FE5680A.CFG", kConfig);
+  // Without pacing: what the program, the simulator and the terminals take
+  // on their own, wire time aside.
+  const StepTimes unpaced = stepKeys(dir, false, count);
+  const StepTimes paced = stepKeys(dir, true, count);
+  const double med = paced.median;
+  double echoCpu = 0;
+  const double hop = ptyHop(50, echoCpu);
+  // The last "F=" line the simulator logged, as sent.
+  std::istringstream log(dir.read("sim.log"));
+  std::string line, lastF;
+  while (std::getline(log, line))
+    if (line.starts_with("F=")) lastF = line;
+  if (lastF.empty()) die("no F= line in the simulator's log");
+  const std::size_t bytes = lastF.size() + 1 + kOkItem + kStatusQuery + kFirstStatusItem + kSecondStatusItem;
+  const double wire = static_cast<double>(bytes) * kCharacterSeconds;
+  std::printf("step_latency_ms %.3f\nstep_wire_bytes %zu\nstep_wire_ms %.3f\nstep_overhead_ms %.3f\n"
+              "step_unpaced_ms %.3f\nstep_program_cpu_ms %.3f\npty_hop_ms %.3f\necho_cpu_per_byte_us %.1f\n",
+              med * 1e3, bytes, wire * 1e3, (med - wire) * 1e3, unpaced.median * 1e3,
+              paced.programCpu * 1e3, hop * 1e3, echoCpu * 1e6);
+  return 0;
+}
+
+int statusRate(int count) {
+  TempDir dir;
+  dir.write("FE5680A.CFG", kConfig);
+  Simulator sim(dir, {});
+  Program program(dir, true);
+  program.waitForStatusLines(2, 10s);
+  program.pump(100ms);
+  const std::size_t before = program.statusLines();
+  const double cpu0 = cpuClockSeconds(program.pid());
+  const auto t0 = Clock::now();
+  program.keys(std::string(static_cast<std::size_t>(count), 'S'));
+  program.waitForStatusLines(before + static_cast<std::size_t>(count), 60s);
+  const double elapsed = seconds(program.lastStatusLineAt() - t0);
+  const double cpu = cpuClockSeconds(program.pid()) - cpu0;
+  std::printf("status_per_s %.0f\nstatus_program_cpu_us %.1f\n", count / elapsed, cpu / count * 1e6);
+  program.keys("Q");
+  return 0;
+}
+
+int peakRss() {
+  TempDir dir;
+  dir.write("FE5680A.CFG", kConfig);
+  Simulator sim(dir, {});
+  Program program(dir, true);
+  program.waitForStatusLines(2, 10s);
+  // Every kind of key, the number entries with loops and definitions; each
+  // key below ends with one status line.
+  std::string keys(2000, 'S');
+  for (int i = 0; i < 200; ++i) keys += "+_=-}{][";
+  keys += "M1000 0 DO R@ DROP LOOP 1\n";
+  keys += "M100 0 TEST 2 CUBE SQUARE DROP 1\n";
+  keys += "F5 BEGIN 1 - DUP UNTIL +\n";
+  keys += "R50255000\n";
+  keys += "NSN000001\n";
+  keys += "?CBE";
+  const std::size_t expected = 2000 + 200 * 8 + 9;
+  program.keys(keys);
+  program.waitForStatusLines(2 + expected, 60s);
+  program.pump(200ms);
+  const std::optional<long> hwm = statusField(program.pid(), "VmHWM");
+  const std::optional<long> rss = statusField(program.pid(), "VmRSS");
+  if (!hwm || !rss) die("no VmHWM in /proc/<pid>/status");
+  std::printf("peak_rss_kib %ld\nrss_kib %ld\n", *hwm, *rss);
+  program.keys("Q");
+  return 0;
+}
+
+// The driver plays the device: the program's COM1 is a pseudo-terminal whose
+// master is read here; the clock runs from just before fork to the first byte.
+int firstByte(int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    TempDir dir;
+    dir.write("FE5680A.CFG", kConfig);
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) die("openpty failed");
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);  // held open so the master stays readable
+    if (::symlink(::ttyname(slave), dir.file("COM1").c_str()) != 0) die("symlink failed");
+    std::optional<Program> program;
+    program.emplace(dir, false);
+    const auto t0 = program->started();
+    pollfd p{master, POLLIN, 0};
+    const auto deadline = t0 + 5s;
+    for (;;) {
+      if (Clock::now() > deadline) die("no byte reached the serial line");
+      program->pump(0ms);
+      if (::poll(&p, 1, 1) > 0) break;
+    }
+    const auto t1 = Clock::now();
+    char byte = 0;
+    if (::read(master, &byte, 1) != 1 || byte != 'S') die("the first byte was not \"S\"");
+    times.push_back(seconds(t1 - t0));
+    program.reset();
+    ::close(slave);
+    ::close(master);
+  }
+  std::printf("first_byte_ms %.3f\nfirst_byte_min_ms %.3f\n", median(times) * 1e3,
+              *std::min_element(times.begin(), times.end()) * 1e3);
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: system_bench idle-cpu SECONDS | busy-cpu SECONDS | step-latency COUNT |\n"
+               "                    status-rate COUNT | peak-rss | first-byte COUNT\n");
+  return 2;
+}
+
+int run(std::string_view mode, double arg) {
+  if (mode == "idle-cpu" && arg > 0) return idleCpu(arg);
+  if (mode == "busy-cpu" && arg > 0) return busyCpu(arg);
+  if (mode == "step-latency" && arg >= 1) return stepLatency(static_cast<int>(arg));
+  if (mode == "status-rate" && arg >= 1) return statusRate(static_cast<int>(arg));
+  if (mode == "peak-rss") return peakRss();
+  if (mode == "first-byte" && arg >= 1) return firstByte(static_cast<int>(arg));
+  return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  if (argc < 2) return usage();
+  try {
+    return run(argv[1], argc > 2 ? std::atof(argv[2]) : 0);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "system_bench: %s\n", failure.what.c_str());
+    return 1;
+  }
+}
