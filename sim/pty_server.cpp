@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -173,6 +174,9 @@ bool Server::makeLink() {
 }
 
 bool Server::setUp(std::ostream& out) {
+  // Paced characters are about 1 ms apart; the default 50 us of timer slack
+  // would make every wait late and the lateness add up over a reply.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   if (!catchSignals()) {
     fail("cannot set up signal handling: " + errnoText());
     return false;
