@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -21,36 +20,6 @@ namespace {
 std::string errorText(int error) { return std::strerror(error); }
 
 ReadResult failed(std::string reason) { return {ReadResult::Kind::Failed, 0, std::move(reason)}; }
-
-/// Blocks SIGPIPE while it lives; one that our own write raised is taken
-/// back before the old mask returns, so it never reaches the program.
-class SigpipeGuard {
- public:
-  SigpipeGuard() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-    sigset_t pending;
-    sigpending(&pending);
-    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~SigpipeGuard() {
-    if (raised_ && !alreadyPending_) {
-      const timespec zero{};
-      sigtimedwait(&pipe_, nullptr, &zero);
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  SigpipeGuard(const SigpipeGuard&) = delete;
-  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-  void noteBrokenPipe() { raised_ = true; }
-
- private:
-  sigset_t pipe_{};
-  sigset_t old_{};
-  bool alreadyPending_ = false;
-  bool raised_ = false;
-};
 
 /// Sets or clears modem-control lines. Pseudo-terminals have none and
 /// answer ENOTTY or EINVAL, which is fine.
@@ -80,7 +49,8 @@ class PosixSerialPort final : public SerialPort {
 
 WriteResult PosixSerialPort::write(std::string_view bytes) {
   if (fd_ < 0) return {false, "port closed"};
-  SigpipeGuard guard;
+  // The port is a terminal (open refuses anything else), and writes to a
+  // terminal never raise SIGPIPE, so no signal guard is needed here.
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -99,7 +69,6 @@ WriteResult PosixSerialPort::write(std::string_view bytes) {
       if ((p.revents & (POLLERR | POLLNVAL)) != 0) return {false, errorText(EIO)};
       continue;
     }
-    if (n < 0 && errno == EPIPE) guard.noteBrokenPipe();
     if (n < 0 && (errno == EIO || errno == EPIPE)) return {false, "hang-up"};
     return {false, n < 0 ? errorText(errno) : errorText(EIO)};
   }
