@@ -60,7 +60,7 @@ void sendLine(Session& session, std::string_view text, std::string_view operatio
 
 std::string readReplyItem(Session& session, std::string_view operation) {
   std::string failure;
-  ItemRead read = session.link->readItem(failure);
+  ItemRead read = session.link->readItem(session.console, failure);
   switch (read.kind) {
     case ItemRead::Kind::Item:
       return std::move(read.text);

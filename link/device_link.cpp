@@ -5,10 +5,14 @@ namespace {
 
 class PortItemSource : public ItemSource {
  public:
-  PortItemSource(platform::SerialPort& port, std::string& failure)
-      : port_(port), failure_(failure) {}
+  PortItemSource(platform::SerialPort& port, platform::Console& screen, std::string& failure)
+      : port_(port), screen_(screen), failure_(failure) {}
   int get() override {
-    platform::ReadResult r = port_.readByte(DeviceLink::kCharacterLimit);
+    platform::ReadResult r = port_.readByte(DeviceLink::kFlushAfter);
+    if (r.kind == platform::ReadResult::Kind::TimedOut) {
+      screen_.flush();
+      r = port_.readByte(DeviceLink::kCharacterLimit - DeviceLink::kFlushAfter);
+    }
     switch (r.kind) {
       case platform::ReadResult::Kind::Byte: return r.byte;
       case platform::ReadResult::Kind::TimedOut: return kTimedOut;
@@ -22,6 +26,7 @@ class PortItemSource : public ItemSource {
 
  private:
   platform::SerialPort& port_;
+  platform::Console& screen_;
   std::string& failure_;
 };
 
@@ -35,8 +40,8 @@ platform::WriteResult DeviceLink::sendLine(std::string_view text) {
   return port_->write(line);
 }
 
-ItemRead DeviceLink::readItem(std::string& failure) {
-  PortItemSource source(*port_, failure);
+ItemRead DeviceLink::readItem(platform::Console& screen, std::string& failure) {
+  PortItemSource source(*port_, screen, failure);
   return devicelink::readItem(source, false);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "link/item_reader.h"
+#include "platform/console.h"
 #include "platform/serial_port.h"
 
 namespace devicelink {
@@ -20,9 +21,14 @@ class DeviceLink {
 
   /// Writes the text and one carriage return, nothing else.
   platform::WriteResult sendLine(std::string_view text);
+  /// A character not there within this long flushes the screen first, so
+  /// the operator sees what led to the wait; a fast device costs no flush.
+  static constexpr std::chrono::milliseconds kFlushAfter{5};
+
   /// Reads one reply item; each character may take up to kCharacterLimit.
-  /// `failure` gets the port's reason when the read fails.
-  ItemRead readItem(std::string& failure);
+  /// `failure` gets the port's reason when the read fails. `screen` is
+  /// flushed when the device keeps the program waiting (kFlushAfter).
+  ItemRead readItem(platform::Console& screen, std::string& failure);
   /// Lowers DTR and closes the port.
   void close();
 

@@ -1,5 +1,6 @@
 #include "link/tuning.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 
 namespace devicelink {
 namespace {
+
+/// From here on a double rounds to an infinite float: half way between the
+/// largest float, (2^24 - 1) x 2^104, and 2^128.
+const double kFloatRoundsToInfinity = std::ldexp(static_cast<double>((1 << 25) - 1), 103);
 
 void refuseWord(Session& session) {
   char highest[64];
@@ -70,7 +75,14 @@ void editMultiplier(Session& session) {
   console.endLine();
   console.write(std::string(39, ' ') + "Inc/Dec Multiplyer ");
   double value = enterNumber(session, static_cast<double>(session.tuning.IncDecMultiplier));
-  session.tuning.IncDecMultiplier = static_cast<float>(value);
+  if (std::fabs(value) < kFloatRoundsToInfinity) {
+    session.tuning.IncDecMultiplier = static_cast<float>(value);
+  } else {
+    // No 32-bit float holds it: an infinite multiplier would refuse every
+    // step, and shown as " INF" it would read back as 0.
+    console.write("OVERFLOW");
+    console.endLine();
+  }
   queryStatus(session);
 }
 

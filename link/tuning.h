@@ -30,7 +30,9 @@ void stepUp(Session& session);
 void stepDown(Session& session);
 
 /// Key M: shows the multiplier, takes a new one through number entry
-/// (rounded to a 32-bit float, not range-checked), queries the status.
+/// (rounded to a 32-bit float, not range-checked), queries the status. A
+/// value beyond the 32-bit float range leaves the multiplier as it was, with
+/// an "OVERFLOW" message line.
 void editMultiplier(Session& session);
 
 }  // namespace devicelink

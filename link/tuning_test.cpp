@@ -220,6 +220,28 @@ TEST_F(TuningTest, MultiplierEntryShowsTheValueAndRoundsToFloat) {
   EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
 }
 
+TEST_F(TuningTest, MultiplierBeyondTheFloatRangeIsRefused) {
+  struct Case {
+    const char* typed;
+    float multiplier;  // afterwards, from 2
+  } cases[] = {
+      {"1E39", 2.0f},
+      {"-1E39", 2.0f},
+      {"3.4028234663852886E38", 3.4028234663852886e38f},
+      {"3.4028235E38", 3.4028234663852886e38f},  // still rounds down to the largest
+      {"3.40282357E38", 2.0f},                   // past half way: no float
+  };
+  for (const Case& c : cases) {
+    start();
+    session.tuning.IncDecMultiplier = 2.0f;
+    screen.typed = {c.typed};
+    editMultiplier(session);
+    EXPECT_EQ(session.tuning.IncDecMultiplier, c.multiplier) << c.typed;
+    EXPECT_EQ(screen.text.find("OVERFLOW\n") != std::string::npos, c.multiplier == 2.0f) << c.typed;
+    EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
+  }
+}
+
 TEST_F(TuningTest, SerialNumberEntry) {
   start();
   screen.typed = {"1234,5678"};

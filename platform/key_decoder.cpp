@@ -90,7 +90,23 @@ std::string extendedKey(unsigned char scanCode) {
   return key;
 }
 
-KeyDecoder::KeyDecoder(bool joinCrLf) : joinCrLf_(joinCrLf) {}
+unsigned char scan::altKey(char byte) {
+  // PC scan codes of Alt+letter follow the rows of the keyboard.
+  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr unsigned char kRowStart[] = {16, 30, 44};
+  const char lower = (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+  for (std::size_t row = 0; row < 3; ++row) {
+    const std::size_t at = kRows[row].find(lower);
+    if (at != std::string_view::npos) return static_cast<unsigned char>(kRowStart[row] + at);
+  }
+  if (byte >= '1' && byte <= '9') return static_cast<unsigned char>(120 + (byte - '1'));
+  if (byte == '0') return 129;
+  if (byte == '-') return 130;
+  if (byte == '=') return 131;
+  return 0;
+}
+
+KeyDecoder::KeyDecoder(bool fromTerminal) : fromTerminal_(fromTerminal) {}
 
 void KeyDecoder::emit(std::string key) {
   afterCr_ = false;
@@ -103,7 +119,7 @@ void KeyDecoder::ground(char byte) {
     state_ = State::Escape;
     return;
   }
-  if (joinCrLf_ && afterCr_ && byte == '\n') {
+  if (afterCr_ && byte == '\n') {
     afterCr_ = false;
     return;
   }
@@ -155,6 +171,10 @@ void KeyDecoder::feed(std::string_view bytes) {
           state_ = byte == '[' ? State::Csi : State::Ss3;
           params_.clear();
           paramsOverflowed_ = false;
+        } else if (fromTerminal_ && b >= 0x20 && b < 0x7F) {
+          // Alt+key: never the plain key, so Alt-E cannot write the EEPROM.
+          if (unsigned char code = scan::altKey(byte)) emit(extendedKey(code));
+          state_ = State::Ground;
         } else {
           emit(std::string(1, kEsc));
           state_ = State::Ground;

@@ -14,6 +14,8 @@ inline constexpr unsigned char kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 inline constexpr unsigned char kHome = 71, kEnd = 79, kPageUp = 73, kPageDown = 81;
 inline constexpr unsigned char kInsert = 82, kDelete = 83;
 inline constexpr unsigned char kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
+/// Alt with a letter, digit, "-" or "="; 0 for a byte the PC gives none.
+unsigned char altKey(char byte);
 }  // namespace scan
 
 /// The key text of an extended key: a character of code 0, then the scan code.
@@ -26,8 +28,15 @@ std::string extendedKey(unsigned char scanCode);
 /// SS3 ("\x1bO") forms, modifiers included ("\x1b[1;5A" is Up), and the Linux
 /// console's "\x1b[[A".."\x1b[[E" (F1-F5) become extended keys. Application
 /// keypad keys (SS3 j..y, M) become the characters they are labelled with.
-/// Any other well-formed sequence is swallowed whole. Esc followed by a byte
-/// that starts no sequence is the Esc key, then that byte.
+/// Any other well-formed sequence is swallowed whole. A LF right after a CR
+/// is dropped, so a CR LF pair is one key "\r" (pipes and newline-mode
+/// terminals end lines either way).
+///
+/// Esc followed by a byte that starts no sequence: from a terminal, where
+/// Alt+key arrives as Esc and the key, a printable byte makes one extended
+/// key, 0 and the PC's Alt scan code (Alt-E is 18), or nothing where the PC
+/// has none; otherwise, and from other input, it is the Esc key, then that
+/// byte.
 ///
 /// An Esc that is the last byte fed so far may start a sequence still on its
 /// way: it stays pending until more bytes come or the owner calls
@@ -35,9 +44,8 @@ std::string extendedKey(unsigned char scanCode);
 /// unfinished sequence past "\x1b[" or "\x1bO" waits for its final byte.
 class KeyDecoder {
  public:
-  /// joinCrLf: a LF right after a CR is dropped, so a CR LF pair is one
-  /// key "\r" (for input that is not a terminal, where lines end either way).
-  explicit KeyDecoder(bool joinCrLf = false);
+  /// fromTerminal: Esc + printable byte is Alt+key (see above).
+  explicit KeyDecoder(bool fromTerminal = false);
 
   /// Decodes `bytes`; the keys they complete are appended to keys() in order.
   /// Sequences may be split across calls at any byte.
@@ -64,7 +72,7 @@ class KeyDecoder {
   void finishSs3(char final);
   void emit(std::string key);
 
-  bool joinCrLf_;
+  bool fromTerminal_;
   bool afterCr_ = false;
   State state_ = State::Ground;
   /// Parameter and intermediate bytes of the sequence being read; capped so

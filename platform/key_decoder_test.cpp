@@ -12,8 +12,8 @@ using Keys = std::vector<std::string>;
 
 std::string ext(unsigned char code) { return extendedKey(code); }
 
-Keys decode(const std::string& bytes, bool joinCrLf = false) {
-  KeyDecoder decoder(joinCrLf);
+Keys decode(const std::string& bytes, bool fromTerminal = false) {
+  KeyDecoder decoder(fromTerminal);
   decoder.feed(bytes);
   decoder.resolvePending();
   return Keys(decoder.keys().begin(), decoder.keys().end());
@@ -28,8 +28,8 @@ struct Case {
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       {"plain bytes", "a1 Q", {"a", "1", " ", "Q"}},
-      {"control bytes kept as is", std::string("\b\x7f\r\n\x03\t\0", 7),
-       {"\b", "\x7f", "\r", "\n", "\x03", "\t", std::string(1, '\0')}},
+      {"control bytes kept as is", std::string("\b\x7f\n\r\x03\t\0", 7),
+       {"\b", "\x7f", "\n", "\r", "\x03", "\t", std::string(1, '\0')}},
       {"high bytes kept", "\xe9\xff", {"\xe9", "\xff"}},
       {"lone Esc", "\x1b", {"\x1b"}},
       {"Esc then a plain byte", "\x1bx", {"\x1b", "x"}},
@@ -113,16 +113,38 @@ TEST(KeyDecoder, UnfinishedSequenceIsNotAnEscAndIsDroppedOnResolve) {
   EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), Keys{"A"});
 }
 
-TEST(KeyDecoder, JoinsCrLfOnlyWhenAsked) {
-  EXPECT_EQ(decode("a\r\nb\n\nc\r\r\n", true), (Keys{"a", "\r", "b", "\n", "\n", "c", "\r", "\r"}));
-  EXPECT_EQ(decode("a\r\nb", false), (Keys{"a", "\r", "\n", "b"}));
-  // A LF after anything but a CR stays a key of its own.
-  EXPECT_EQ(decode("\r\x1b[A\n", true), (Keys{"\r", ext(72), "\n"}));
-
+TEST(KeyDecoder, JoinsCrLf) {
+  for (bool fromTerminal : {false, true}) {
+    EXPECT_EQ(decode("a\r\nb\n\nc\r\r\n", fromTerminal),
+              (Keys{"a", "\r", "b", "\n", "\n", "c", "\r", "\r"}));
+    // A LF after anything but a CR stays a key of its own.
+    EXPECT_EQ(decode("\r\x1b[A\n", fromTerminal), (Keys{"\r", ext(72), "\n"}));
+  }
   KeyDecoder split(true);
   split.feed("1\r");
   split.feed("\n2");
   EXPECT_EQ(Keys(split.keys().begin(), split.keys().end()), (Keys{"1", "\r", "2"}));
+}
+
+TEST(KeyDecoder, AltKeysFromATerminalAreExtendedKeys) {
+  struct AltCase {
+    const char* bytes;
+    Keys keys;
+  } cases[] = {
+      {"\x1b" "e", {ext(18)}},   {"\x1b" "E", {ext(18)}},    {"\x1bq", {ext(16)}},
+      {"\x1b" "a", {ext(30)}},   {"\x1bm", {ext(50)}},       {"\x1b" "1", {ext(120)}},
+      {"\x1b" "0", {ext(129)}},  {"\x1b=", {ext(131)}},      {"\x1b+", {}},
+      {"\x1b]x", {"x"}},         {"\x1b\r", {"\x1b", "\r"}},  {"\x1b\x1b", {"\x1b", "\x1b"}},
+  };
+  for (const AltCase& c : cases) EXPECT_EQ(decode(c.bytes, true), c.keys) << c.bytes;
+  // Other input has no Alt: Esc, then the byte.
+  EXPECT_EQ(decode("\x1b" "e", false), (Keys{"\x1b", "e"}));
+  // An Esc that was resolved on its own before the byte came stays Esc.
+  KeyDecoder decoder(true);
+  decoder.feed("\x1b");
+  decoder.resolvePending();
+  decoder.feed("e");
+  EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), (Keys{"\x1b", "e"}));
 }
 
 }  // namespace

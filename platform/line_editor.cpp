@@ -59,6 +59,11 @@ bool LineEditor::press(std::string_view key) {
   } else if (c >= 32 && c < 127 && text_.size() < maxLength_) {
     text_.push_back(key[0]);
     echo_.echo(key);
+  } else if (c == '\t' && text_.size() < maxLength_) {
+    // A tab belongs to the line (it joins tokens); shown as one blank so
+    // that Backspace erases exactly its cell.
+    text_.push_back('\t');
+    echo_.echo(" ");
   }
   return false;
 }

@@ -37,7 +37,8 @@ class LineEcho {
 /// One line being typed. Keys are key texts as Console::pollKey gives them.
 ///
 /// - A printable ASCII character (32..126) is added and echoed while the line
-///   is shorter than maxLength; beyond that it is ignored.
+///   is shorter than maxLength; beyond that it is ignored. A tab is added
+///   likewise and echoed as one blank.
 /// - Backspace (8 or 127) and Left remove the last character ("\b \b").
 /// - Esc (27) removes the whole line, erasing its echo.
 /// - Enter (13 or 10) finishes the line: endLine(), and a non-empty line goes
@@ -45,7 +46,8 @@ class LineEcho {
 /// - Up replaces the line with the previous line of the history (further back
 ///   on each press), Down with the next newer one and, past the newest, with
 ///   the empty line. The recalled text is edited like typed text.
-/// - Every other key (control characters, other extended keys) is ignored.
+/// - Every other key (other control characters, other extended keys) is
+///   ignored.
 class LineEditor {
  public:
   LineEditor(std::size_t maxLength, LineHistory& history, LineEcho& echo);

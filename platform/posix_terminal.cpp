@@ -121,7 +121,7 @@ void PosixTerminal::installExitHandlers() {
 int PosixTerminal::ansiColourCode(int colour) { return kSgrForeground[colour & 15]; }
 
 PosixTerminal::PosixTerminal(int inFd, int outFd)
-    : inFd_(inFd), outFd_(outFd), decoder_(/*joinCrLf=*/::isatty(inFd) == 0) {
+    : inFd_(inFd), outFd_(outFd), decoder_(/*fromTerminal=*/::isatty(inFd) != 0) {
   registerLive(this);
   installExitFlush();
   if (::isatty(inFd_) == 0 || ::tcgetattr(inFd_, &saved_) != 0) return;
