@@ -7,8 +7,6 @@
 namespace e2e {
 namespace {
 
-constexpr size_t kStartUpCommands = 3;  // "S", the configured frequency, "S"
-
 const std::string kOutputPrompt = std::string(22, ' ') + "Decimal Output Frequency";
 const std::string kReferencePrompt = std::string(22, ' ') + "Decimal Reference Frequency";
 const std::string kSerialPrompt = std::string(13, ' ') + "The Serial Number";
@@ -41,24 +39,9 @@ class EntryKeys : public EndToEnd {
 
   /// Types a line and Enter, then waits for the status line that ends the
   /// command.
-  bool enter(std::string_view line) {
-    const size_t before = program_->statusLinesWritten();
-    program_->type(std::string(line) + "\r");
-    return program_->waitForStatusLines(before + 1);
-  }
+  bool enter(std::string_view line) { return typeAndWaitForStatus(std::string(line) + "\r"); }
 
-  bool press(std::string_view key) {
-    const size_t before = program_->statusLinesWritten();
-    program_->type(key);
-    return program_->waitForStatusLines(before + 1);
-  }
-
-  /// What the device heard after the start-up.
-  std::vector<std::string> commandsSinceStartUp() const {
-    const auto log = simLog();
-    if (log.size() < kStartUpCommands) return {"(start-up incomplete)"};
-    return {log.begin() + kStartUpCommands, log.end()};
-  }
+  bool press(std::string_view key) { return typeAndWaitForStatus(key); }
 
   /// The status line that closed the last command.
   std::string lastStatusLine() const { return program_->row(program_->cursor().row - 1); }

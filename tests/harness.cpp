@@ -898,4 +898,17 @@ bool EndToEnd::startUp(std::vector<std::string> simOptions, std::string_view con
 
 std::vector<std::string> EndToEnd::simLog() const { return sim_ ? sim_->log() : std::vector<std::string>{}; }
 
+std::vector<std::string> EndToEnd::commandsSinceStartUp() const {
+  constexpr std::size_t kStartUpCommands = 3;
+  const std::vector<std::string> log = simLog();
+  if (log.size() < kStartUpCommands) return {"(start-up incomplete)"};
+  return {log.begin() + kStartUpCommands, log.end()};
+}
+
+bool EndToEnd::typeAndWaitForStatus(std::string_view keys) {
+  const std::size_t before = program_->statusLinesWritten();
+  program_->type(keys);
+  return program_->waitForStatusLines(before + 1);
+}
+
 }  // namespace e2e

@@ -345,6 +345,11 @@ class EndToEnd : public ::testing::Test {
                              std::string_view config = kDefaultConfig);
   /// The simulator's log; empty without a simulator.
   std::vector<std::string> simLog() const;
+  /// The log after the start-up's three commands ("S", the configured
+  /// frequency, "S"); one marker line when the start-up did not finish.
+  std::vector<std::string> commandsSinceStartUp() const;
+  /// Types `keys`, then waits for the status line that ends a command.
+  [[nodiscard]] bool typeAndWaitForStatus(std::string_view keys);
 
   TempDir dir_;
   std::unique_ptr<Simulator> sim_;

@@ -6,21 +6,7 @@
 namespace e2e {
 namespace {
 
-constexpr size_t kStartUpCommands = 3;  // "S", the configured frequency, "S"
-
-class KeyboardForms : public EndToEnd {
- protected:
-  std::vector<std::string> commandsSinceStartUp() const {
-    const auto log = simLog();
-    if (log.size() < kStartUpCommands) return {"(start-up incomplete)"};
-    return {log.begin() + kStartUpCommands, log.end()};
-  }
-  bool typeAndWaitForStatus(std::string_view keys) {
-    const size_t before = program_->statusLinesWritten();
-    program_->type(keys);
-    return program_->waitForStatusLines(before + 1);
-  }
-};
+using KeyboardForms = EndToEnd;
 
 // "1", tab, "2" is one token, read as the number 1: 1 Hz is word 85.46.
 TEST_F(KeyboardForms, ATabJoinsTokens) {
