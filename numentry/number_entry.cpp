@@ -63,13 +63,16 @@ EntryEnd NumberEntry::run(double start, double referenceFrequency) {
   st_.ReferenceFrequency = referenceFrequency;
   const std::string startText = NumberText(start, 15);
   for (;;) {
+    // SP is reset before the line is read, not after: when the input ends
+    // instead, a restart must not leave SP below the stack (as "DO" with SP
+    // at 1 does, at -1) for whoever looks at the state next.
     st_.RP = 0;
+    st_.SP = 1;
     std::optional<std::string> item = readTypedItem(*st_.console);
     if (!item) return EntryEnd::EndOfInput;
     st_.I.assign(startText);
     st_.I += ' ';
     st_.I += *item;
-    st_.SP = 1;
     st_.IP = 1;
     st_.W1 = 0;
     enterLevel(st_);

@@ -1,4 +1,6 @@
-// Found by fuzzing the interpreter: "REF" pushed the reference frequency as
+// Found by fuzzing the interpreter.
+//
+// "REF" pushed the reference frequency as
 // it came, and a status reply can read as an infinite reference (positions 3
 // to 17 holding "1E999", say). The stack is to hold only finite values, so
 // "REF" now refuses such a reference the way the number fallback refuses an
@@ -34,6 +36,19 @@ TEST(RefRegression, FiniteReferencesStillPushUnchanged) {
     ASSERT_EQ(d.enterLines(1, {"REF"}, reference), EntryEnd::Done);
     EXPECT_EQ(d.top(), reference);
     EXPECT_EQ(d.console.transcript(), "");
+  }
+}
+
+// 'DO' with only slot 1 and the start value below it leaves SP at -1 on its
+// way to "STACK EMPTY"; when the input then ended, the entry returned with SP
+// still there, and top() would have read below the stack.
+TEST(RestartRegression, InputEndingAfterARestartLeavesTheStackPointerInRange) {
+  for (const char* line : {"DROP DO", "DO", "+ +", ">R >R"}) {
+    EntryDriver d;
+    ASSERT_EQ(d.enterLines(7, {line}), EntryEnd::EndOfInput) << line;
+    EXPECT_EQ(d.console.transcript(), "STACK EMPTY\n") << line;
+    EXPECT_EQ(d.entry.state().SP, 1) << line;
+    EXPECT_EQ(d.entry.state().RP, 0) << line;
   }
 }
 
