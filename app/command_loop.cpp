@@ -30,9 +30,9 @@ After run(Session& session) {
   return After::Continue;
 }
 
-template <float Size, void (*Step)(Session&)>
+template <int Size, void (*Step)(Session&)>
 After stepBy(Session& session) {
-  session.tuning.StepSize = Size;
+  session.tuning.StepSize = static_cast<float>(Size);
   Step(session);
   return After::Continue;
 }
@@ -64,14 +64,14 @@ constexpr std::array<KeyRow, 18> kKeyTable{{
     {"M", "m", "M", run<devicelink::editMultiplier>},
     {"?", "/", "?", help},
     {"C", "c", "C", clear},
-    {"+", "", "+", stepBy<4096.0f, devicelink::stepUp>},
-    {"=", "", "=", stepBy<256.0f, devicelink::stepUp>},
-    {"}", "", "}", stepBy<16.0f, devicelink::stepUp>},
-    {"]", "", "]", stepBy<1.0f, devicelink::stepUp>},
-    {"_", "", "_", stepBy<4096.0f, devicelink::stepDown>},
-    {"-", "", "-", stepBy<256.0f, devicelink::stepDown>},
-    {"{", "", "{", stepBy<16.0f, devicelink::stepDown>},
-    {"[", "", "[", stepBy<1.0f, devicelink::stepDown>},
+    {"+", "", "+", stepBy<4096, devicelink::stepUp>},
+    {"=", "", "=", stepBy<256, devicelink::stepUp>},
+    {"}", "", "}", stepBy<16, devicelink::stepUp>},
+    {"]", "", "]", stepBy<1, devicelink::stepUp>},
+    {"_", "", "_", stepBy<4096, devicelink::stepDown>},
+    {"-", "", "-", stepBy<256, devicelink::stepDown>},
+    {"{", "", "{", stepBy<16, devicelink::stepDown>},
+    {"[", "", "[", stepBy<1, devicelink::stepDown>},
     {"B", "b", "B", run<devicelink::setBinaryFrequency>},
     {"Q", "q", "Q", quitKey},
 }};
