@@ -29,7 +29,7 @@ std::string portNameOf(std::string_view item) {
 }
 
 void startDeviceLink(Session& session) {
-  twoTo32();
+  twoTo32();  // worked out here, once, before any conversion needs it
   session.tuning.StepSize = 1;
   session.tuning.IncDecMultiplier = 1;
 
