@@ -1,33 +1,35 @@
-// fe5680a: operates an FE-5680A rubidium frequency standard from the
-// keyboard. No arguments; FE5680A.CFG in the current directory says which
-// port and which start-up frequency.
+// fe5680a: operates an FE-5680A rubidium frequency standard. Without a
+// command, from the keyboard (FE5680A.CFG in the current directory says which
+// port and which start-up frequency); with one, runs that command and ends.
 
-#include "app/command_loop.h"
-#include "app/entry_console_adapter.h"
-#include "app/screens.h"
-#include "link/program_end.h"
-#include "link/session.h"
-#include "link/startup.h"
-#include "numentry/number_entry.h"
-#include "platform/posix_terminal.h"
+#include <iostream>
+#include <string>
+#include <variant>
+#include <vector>
 
-int main() {
-  platform::PosixTerminal terminal;  // raw keyboard until every way out
-  app::EntryConsoleAdapter entryConsole(terminal);
-  numentry::NumberEntry numberEntry(entryConsole);
-  devicelink::Session session(terminal, entryConsole, numberEntry);
+#include "app/command_line.h"
+#include "app/command_mode.h"
+#include "app/exit_status.h"
+#include "app/interactive.h"
 
-  int status = 0;
-  try {
-    terminal.clearScreen();
-    terminal.setForeground(14);
-    app::showTitleScreen(terminal, app::buildInfo());
-    devicelink::startDeviceLink(session);
-    app::commandLoop(session);
-  } catch (const devicelink::ProgramEnd& end) {
-    if (end.asQuit) app::quit(session);
-    status = end.status;
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const auto parsed = app::parseCommandLine(arguments);
+  if (const auto* error = std::get_if<app::UsageError>(&parsed)) {
+    std::cerr << app::usageErrorLine(*error) << '\n';
+    return app::kExitUsage;
   }
-  terminal.flush();
-  return status;
+  const app::CommandLine& commandLine = std::get<app::CommandLine>(parsed);
+  switch (commandLine.action) {
+    case app::CommandLine::Action::Help:
+      std::cout << app::usageText();
+      return app::kExitDone;
+    case app::CommandLine::Action::Version:
+      std::cout << app::versionLine() << '\n';
+      return app::kExitDone;
+    case app::CommandLine::Action::Run:
+      break;
+  }
+  if (commandLine.command == app::Command::None) return app::runInteractive(commandLine);
+  return app::runCommand(commandLine);
 }

@@ -1,0 +1,14 @@
+#pragma once
+// Exit statuses of command mode. A fatal error ends with its error number
+// ("Error N at pgm-ctr: ..."), as in the interactive program.
+
+namespace app {
+
+inline constexpr int kExitDone = 0;
+/// A refusal (out of range, a text that would break framing) or a line that
+/// ended in a restart message: nothing more was sent.
+inline constexpr int kExitRefused = 1;
+/// The command line was wrong; nothing was opened.
+inline constexpr int kExitUsage = 2;
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#include "app/interactive.h"
+
+#include "app/command_line.h"
+#include "app/command_loop.h"
+#include "app/entry_console_adapter.h"
+#include "app/screens.h"
+#include "link/program_end.h"
+#include "link/session.h"
+#include "link/startup.h"
+#include "numentry/number_entry.h"
+#include "platform/posix_terminal.h"
+
+namespace app {
+
+int runInteractive(const CommandLine&) {
+  platform::PosixTerminal terminal;  // raw keyboard until every way out
+  EntryConsoleAdapter entryConsole(terminal);
+  numentry::NumberEntry numberEntry(entryConsole);
+  devicelink::Session session(terminal, entryConsole, numberEntry);
+
+  int status = 0;
+  try {
+    terminal.clearScreen();
+    terminal.setForeground(14);
+    showTitleScreen(terminal, buildInfo());
+    devicelink::startDeviceLink(session);
+    commandLoop(session);
+  } catch (const devicelink::ProgramEnd& end) {
+    if (end.asQuit) quit(session);
+    status = end.status;
+  }
+  terminal.flush();
+  return status;
+}
+
+}  // namespace app
