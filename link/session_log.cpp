@@ -22,7 +22,7 @@ std::string utcTimestamp(std::chrono::system_clock::time_point when) {
 
 std::string sessionLogLine(std::chrono::system_clock::time_point when, LogDirection direction,
                            std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string line = utcTimestamp(when);
   line += direction == LogDirection::Sent ? " > " : " < ";
   for (char c : text) {

@@ -15,8 +15,9 @@ enum class LogDirection { Sent, Received };
 
 /// The timestamp, a blank, ">" for sent or "<" for received, a blank, and
 /// the text with every byte outside printable ASCII written as \xNN (two
-/// upper-case hex digits) and a backslash as "\\", so that one line holds one
-/// item and reads back unambiguously. No line end.
+/// lower-case hex digits, as the simulator logs) and a backslash as "\\",
+/// so that one line holds one item and reads back unambiguously. No line
+/// end.
 std::string sessionLogLine(std::chrono::system_clock::time_point when, LogDirection direction,
                            std::string_view text);
 

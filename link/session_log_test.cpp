@@ -43,10 +43,10 @@ TEST(SessionLog, LineMarksDirectionAndEscapesWhatIsNotPrintable) {
        "2026-12-22T06:30:00.123Z < R=50255000.000000Hz F=32F0B146SN000001"},
       {LogDirection::Received, "", "2026-12-22T06:30:00.123Z < "},
       {LogDirection::Received, "  lead", "2026-12-22T06:30:00.123Z <   lead"},
-      {LogDirection::Received, "a\rb\nc\td", "2026-12-22T06:30:00.123Z < a\\x0Db\\x0Ac\\x09d"},
+      {LogDirection::Received, "a\rb\nc\td", "2026-12-22T06:30:00.123Z < a\\x0db\\x0ac\\x09d"},
       {LogDirection::Received, std::string("\0\x1a\x1b\x7f", 4),
-       "2026-12-22T06:30:00.123Z < \\x00\\x1A\\x1B\\x7F"},
-      {LogDirection::Received, "\xc3\xa9\xff", "2026-12-22T06:30:00.123Z < \\xC3\\xA9\\xFF"},
+       "2026-12-22T06:30:00.123Z < \\x00\\x1a\\x1b\\x7f"},
+      {LogDirection::Received, "\xc3\xa9\xff", "2026-12-22T06:30:00.123Z < \\xc3\\xa9\\xff"},
       // A backslash is doubled, so "\x41" typed by the device stays apart
       // from an escaped byte.
       {LogDirection::Received, "\\x41", "2026-12-22T06:30:00.123Z < \\\\x41"},
