@@ -3,8 +3,11 @@
 // device or reply item received.
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/log_file.h"
 
 namespace devicelink {
 
@@ -20,5 +23,25 @@ enum class LogDirection { Sent, Received };
 /// end.
 std::string sessionLogLine(std::chrono::system_clock::time_point when, LogDirection direction,
                            std::string_view text);
+
+/// The session log (--log): every line sent to the device and every reply
+/// item received, one line each, written out at once.
+class SessionLog {
+ public:
+  using Clock = std::chrono::system_clock::time_point (*)();
+
+  explicit SessionLog(std::unique_ptr<platform::LineSink> file,
+                      Clock clock = &std::chrono::system_clock::now)
+      : file_(std::move(file)), clock_(clock) {}
+
+  /// False when the line could not be written.
+  bool record(LogDirection direction, std::string_view text) {
+    return file_->writeLine(sessionLogLine(clock_(), direction, text));
+  }
+
+ private:
+  std::unique_ptr<platform::LineSink> file_;
+  Clock clock_;
+};
 
 }  // namespace devicelink

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fake_line_sink.h"
+
 namespace devicelink {
 namespace {
 
@@ -53,6 +55,21 @@ TEST(SessionLog, LineMarksDirectionAndEscapesWhatIsNotPrintable) {
       {LogDirection::Sent, " ~!\"#,", "2026-12-22T06:30:00.123Z >  ~!\"#,"},
   };
   for (const Case& c : cases) EXPECT_EQ(sessionLogLine(when, c.direction, c.text), c.line);
+}
+
+system_clock::time_point fixedClock() { return at(2026, 12, 22, 6, 30, 0, 123); }
+
+TEST(SessionLog, RecordsEachLineWithItsTimeAndSaysWhenTheFileFails) {
+  auto file = std::make_unique<platform::FakeLineSink>();
+  platform::FakeLineSink& lines = *file;
+  SessionLog log(std::move(file), &fixedClock);
+  EXPECT_TRUE(log.record(LogDirection::Sent, "S"));
+  EXPECT_TRUE(log.record(LogDirection::Received, "R=50255000.000000Hz F=32F0B146SN000001"));
+  EXPECT_EQ(lines.lines, (std::vector<std::string>{
+                             "2026-12-22T06:30:00.123Z > S",
+                             "2026-12-22T06:30:00.123Z < R=50255000.000000Hz F=32F0B146SN000001"}));
+  lines.failWrites = true;
+  EXPECT_FALSE(log.record(LogDirection::Sent, "E"));
 }
 
 }  // namespace
