@@ -1022,8 +1022,9 @@ std::vector<std::string> EndToEnd::commandsSinceStartUp() const {
   return {log.begin() + kStartUpCommands, log.end()};
 }
 
-CommandResult EndToEnd::runCommand(std::vector<std::string> arguments, Millis timeout) {
-  CommandRun run(dir_, std::move(arguments));
+CommandResult EndToEnd::runCommand(std::vector<std::string> arguments, Millis timeout,
+                                   std::string path) {
+  CommandRun run(dir_, std::move(arguments), std::move(path));
   if (sim_) run.addDiagnostics([this] { return simulatorLogText(*sim_); });
   ExitStatus status = run.waitForExit(timeout);
   return {status, run.out(), run.err()};

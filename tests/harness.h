@@ -393,9 +393,10 @@ class EndToEnd : public ::testing::Test {
   /// The log after the start-up's three commands ("S", the configured
   /// frequency, "S"); one marker line when the start-up did not finish.
   std::vector<std::string> commandsSinceStartUp() const;
-  /// Runs the program without a terminal with these arguments, to its end;
-  /// the simulator's log goes into the failure dumps.
-  CommandResult runCommand(std::vector<std::string> arguments, Millis timeout = 10s);
+  /// Runs the program (or the one at `path`) without a terminal with these
+  /// arguments, to its end; the simulator's log goes into the failure dumps.
+  CommandResult runCommand(std::vector<std::string> arguments, Millis timeout = 10s,
+                           std::string path = programPath());
   /// Types `keys`, then waits for the status line that ends a command.
   [[nodiscard]] bool typeAndWaitForStatus(std::string_view keys);
 
