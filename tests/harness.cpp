@@ -152,6 +152,18 @@ void ignoreSigpipe() {
   (void)done;
 }
 
+/// How the child ended, once it has; nullopt while it runs (never with
+/// `block`).
+std::optional<ExitStatus> reapChild(pid_t pid, bool block) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) return std::nullopt;
+  return ExitStatus::fromWaitStatus(status);
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -595,15 +607,8 @@ bool Program::running() {
 
 void Program::reap(bool block) {
   if (pid_ <= 0 || exit_) return;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == pid_) {
-    exit_ = ExitStatus::fromWaitStatus(status);
-    after_ = termiosNow();
-  }
+  exit_ = reapChild(pid_, block);
+  if (exit_) after_ = termiosNow();
 }
 
 bool Program::pump(Millis wait) {
@@ -799,12 +804,7 @@ CommandRun::~CommandRun() {
 
 void CommandRun::reap(bool block) {
   if (pid_ <= 0 || exit_) return;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == pid_) exit_ = ExitStatus::fromWaitStatus(status);
+  exit_ = reapChild(pid_, block);
 }
 
 void CommandRun::pump(Millis wait) {
