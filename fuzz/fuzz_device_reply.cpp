@@ -128,14 +128,14 @@ void run(devicelink::Session& session, numentry::FakeEntryConsole& keyboard, Com
   const double number = numentry::NumberValue(numberText);
   switch (command) {
     case Command::Frequency:
-      session.tuning.TargetFrequency = number;
-      devicelink::sendFrequencyCommand(session);
+      devicelink::sendFrequencyCommand(session, number);
       break;
     case Command::StepUp:
     case Command::StepDown:
       session.tuning.IncDecMultiplier = static_cast<float>(number);
-      session.tuning.StepSize = 4096;
-      (command == Command::StepUp ? devicelink::stepUp : devicelink::stepDown)(session);
+      devicelink::step(session, 4096,
+                       command == Command::StepUp ? devicelink::StepDirection::Up
+                                                  : devicelink::StepDirection::Down);
       break;
     case Command::Binary: devicelink::setBinaryFrequency(session); break;
     case Command::Eeprom: devicelink::storeInEeprom(session); break;

@@ -54,8 +54,7 @@ bool isWordText(std::string_view text) {
 
 void enterOutputFrequency(Session& session) {
   writeAtColumn2(session, std::string(22, ' ') + "Decimal Output Frequency ");
-  session.tuning.TargetFrequency = enterNumber(session, session.device.OutputFrequency);
-  sendFrequencyCommand(session);
+  sendFrequencyCommand(session, enterNumber(session, session.device.OutputFrequency));
 }
 
 void enterReferenceFrequency(Session& session) {

@@ -9,8 +9,8 @@ namespace devicelink {
 
 struct Session;
 
-/// Key F: number entry from OutputFrequency; the result becomes
-/// TargetFrequency and goes out through the frequency command.
+/// Key F: number entry from OutputFrequency; the result is the target of
+/// the frequency command.
 void enterOutputFrequency(Session& session);
 
 /// Key R: number entry from ReferenceFrequency. Inside 50255000 to

@@ -89,9 +89,8 @@ TEST_P(ReplyFraming, NeverSendsACommandThatBreaksTheFraming) {
   session.link = std::make_unique<DeviceLink>(std::make_unique<AnsweringPort>(c.firstReply, sent));
 
   queryStatus(session);
-  session.tuning.TargetFrequency = 8388608.0;
   if (c.operation == Operation::FrequencyCommand) {
-    sendFrequencyCommand(session);
+    sendFrequencyCommand(session, 8388608.0);
   } else {
     enterSerialNumber(session);
   }

@@ -30,7 +30,6 @@ std::string portNameOf(std::string_view item) {
 
 void startDeviceLink(Session& session) {
   twoTo32();  // worked out here, once, before any conversion needs it
-  session.tuning.StepSize = 1;
   session.tuning.IncDecMultiplier = 1;
 
   platform::TextFileResult opened = platform::openTextFile(std::string(kConfigFileName));
@@ -41,8 +40,7 @@ void startDeviceLink(Session& session) {
   openDeviceLink(session, portName);
   queryStatus(session);
 
-  session.tuning.TargetFrequency = numentry::NumberValue(readConfigItem(session, 2));
-  sendFrequencyCommand(session);
+  sendFrequencyCommand(session, numentry::NumberValue(readConfigItem(session, 2)));
 }
 
 }  // namespace devicelink

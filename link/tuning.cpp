@@ -27,22 +27,12 @@ void refuseWord(Session& session) {
   session.console.endLine();
 }
 
-void step(Session& session, double direction) {
-  const TuningState& tuning = session.tuning;
-  double delta = wordStepHz(session.device.ReferenceFrequency) *
-                 static_cast<double>(tuning.StepSize) *
-                 static_cast<double>(tuning.IncDecMultiplier);
-  session.tuning.TargetFrequency = session.device.OutputFrequency + direction * delta;
-  sendFrequencyCommand(session);
-}
-
 }  // namespace
 
 bool breaksFraming(std::string_view text) { return text.find_first_of("\r\n,\x1a") != text.npos; }
 
-void sendFrequencyCommand(Session& session) {
-  std::optional<std::int32_t> word =
-      frequencyToWord(session.tuning.TargetFrequency, session.device.ReferenceFrequency);
+void sendFrequencyCommand(Session& session, double target) {
+  std::optional<std::int32_t> word = frequencyToWord(target, session.device.ReferenceFrequency);
   if (!word) {
     refuseWord(session);
   } else if (breaksFraming(session.device.SerialNumberText)) {
@@ -58,14 +48,14 @@ void sendFrequencyCommand(Session& session) {
   queryStatus(session);
 }
 
-void setBinaryFrequency(Session& session) {
-  session.tuning.TargetFrequency = 8388608.0;
-  sendFrequencyCommand(session);
+void setBinaryFrequency(Session& session) { sendFrequencyCommand(session, 8388608.0); }
+
+void step(Session& session, float size, StepDirection direction) {
+  double delta = wordStepHz(session.device.ReferenceFrequency) * static_cast<double>(size) *
+                 static_cast<double>(session.tuning.IncDecMultiplier);
+  if (direction == StepDirection::Down) delta = -delta;
+  sendFrequencyCommand(session, session.device.OutputFrequency + delta);
 }
-
-void stepUp(Session& session) { step(session, 1.0); }
-
-void stepDown(Session& session) { step(session, -1.0); }
 
 void editMultiplier(Session& session) {
   platform::Console& console = session.console;

@@ -138,9 +138,8 @@ TEST_F(TuningTest, StepKeysMoveTheReportedWord) {
   for (const Case& c : cases) {
     port->word = 0x32F0B146;
     start();
-    session.tuning.StepSize = c.size;
     session.tuning.IncDecMultiplier = c.multiplier;
-    c.up ? stepUp(session) : stepDown(session);
+    step(session, c.size, c.up ? StepDirection::Up : StepDirection::Down);
     EXPECT_EQ(port->lines, (std::vector<std::string>{c.sent, "S"}))
         << c.size << " x " << c.multiplier << (c.up ? " up" : " down");
   }
@@ -149,9 +148,8 @@ TEST_F(TuningTest, StepKeysMoveTheReportedWord) {
 TEST_F(TuningTest, EachStepStartsFromTheWordTheDeviceReported) {
   port->reportOffset = 0x100;  // the device reports 256 more than it was sent
   start();
-  session.tuning.StepSize = 1;
-  stepUp(session);
-  stepUp(session);
+  step(session, 1, StepDirection::Up);
+  step(session, 1, StepDirection::Up);
   // Reported 32F0B246 → sends 32F0B247; reported 32F0B347 → sends 32F0B348.
   EXPECT_EQ(port->lines,
             (std::vector<std::string>{"F=32F0B247SN000001", "S", "F=32F0B348SN000001", "S"}));
@@ -160,8 +158,7 @@ TEST_F(TuningTest, EachStepStartsFromTheWordTheDeviceReported) {
 TEST_F(TuningTest, WordsOutsideTheRangeAreNeverSent) {
   port->word = 0;
   start();
-  session.tuning.StepSize = 1;
-  stepDown(session);
+  step(session, 1, StepDirection::Down);
   EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
   EXPECT_EQ(screen.text,
             "Should be in the range of 0Hz to 25127499.988299Hz\n"
@@ -169,24 +166,21 @@ TEST_F(TuningTest, WordsOutsideTheRangeAreNeverSent) {
 
   port->word = 0x7FFFFFFF;
   start();
-  stepUp(session);
+  step(session, 1, StepDirection::Up);
   EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
 
   for (double target : {-1.0, -0.01, 25127500.0, 1e300}) {
     start();
-    session.tuning.TargetFrequency = target;
-    sendFrequencyCommand(session);
+    sendFrequencyCommand(session, target);
     EXPECT_EQ(port->lines, std::vector<std::string>{"S"}) << target;
   }
   // A negative target whose word rounds to 0 is word 0; the last word that
   // fits still goes out.
   start();
-  session.tuning.TargetFrequency = -0.0000001;
-  sendFrequencyCommand(session);
+  sendFrequencyCommand(session, -0.0000001);
   EXPECT_EQ(port->lines.front(), "F=00000000SN000001");
   start();
-  session.tuning.TargetFrequency = 25127499.988299;
-  sendFrequencyCommand(session);
+  sendFrequencyCommand(session, 25127499.988299);
   EXPECT_EQ(port->lines.front(), "F=7FFFFFFFSN000001");
 }
 
