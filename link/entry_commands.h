@@ -34,11 +34,4 @@ void enterSerialNumber(Session& session);
 /// nullopt outside the window.
 std::optional<std::string> referenceText(double reference);
 
-/// True for exactly 8 hexadecimal digits, either case: the reported word
-/// as key N may send it back (as the device wrote it).
-bool isWordText(std::string_view text);
-
-/// True when `text` can travel inside the status reply unharmed.
-bool serialNumberAllowed(std::string_view text);
-
 }  // namespace devicelink

@@ -34,15 +34,5 @@ TEST(ReferenceText, WindowAndRounding) {
   }
 }
 
-TEST(SerialNumberText, RefusesWhatBreaksTheReplyFraming) {
-  EXPECT_TRUE(serialNumberAllowed(""));
-  EXPECT_TRUE(serialNumberAllowed("1234"));
-  EXPECT_TRUE(serialNumberAllowed("AB 12-x/"));
-  EXPECT_TRUE(serialNumberAllowed("a much longer text than eight"));
-  for (const char* bad : {"12,34", "a\"b", "tab\there", "cr\r", "\x7f", "\x01"}) {
-    EXPECT_FALSE(serialNumberAllowed(bad)) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace devicelink

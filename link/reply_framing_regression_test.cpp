@@ -137,25 +137,5 @@ INSTANTIATE_TEST_SUITE_P(
                     {"S", "F=32F0B146AB", "S"}, ""}),
     [](const ::testing::TestParamInfo<FramingCase>& p) { return std::string(p.param.name); });
 
-TEST(ReplyFraming, KeyNSendsBackOnlyEightHexDigits) {
-  for (std::string_view word : {"32F0B146", "32f0b146", "00000000", "FFFFFFFF"}) {
-    EXPECT_TRUE(isWordText(word)) << word;
-  }
-  for (std::string_view word :
-       {"", "32F0B14", "32F0B1467", " F=32F0B", "32F\r0B14", "32F,0B14", "3 F0B146"}) {
-    EXPECT_FALSE(isWordText(word)) << word;
-  }
-}
-
-TEST(ReplyFraming, BreaksFramingNamesExactlyTheFramingCharacters) {
-  for (std::string_view bad : {"a,b", "a\rb", "a\nb", "a\x1a" "b"}) {
-    EXPECT_TRUE(breaksFraming(bad)) << bad;
-  }
-  // Quotes, tabs and other control characters stay inside one item.
-  for (std::string_view fine : {"", "SN000001", "a\"b", "a\tb", "a\x01" "b", "        "}) {
-    EXPECT_FALSE(breaksFraming(fine)) << fine;
-  }
-}
-
 }  // namespace
 }  // namespace devicelink

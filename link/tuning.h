@@ -2,8 +2,6 @@
 // The commands that give the device a new tuning word. Each ends with a
 // status query, so the screen shows what the device reports afterwards.
 
-#include <string_view>
-
 namespace devicelink {
 
 struct Session;
@@ -12,13 +10,8 @@ struct Session;
 /// SerialNumberText, discards one reply item, queries the status. A word
 /// outside 0 to 2^31-1 is never sent: a message line names the range and
 /// only the status query follows. Nor is a SerialNumberText that
-/// breaksFraming: a message line, then the status query.
+/// breaksFraming (device_commands.h): a message line, then the status query.
 void sendFrequencyCommand(Session& session, double target);
-
-/// True when `text`, sent back to the device, would break the framing: a CR
-/// or LF splits the command line, a comma or code 26 the device's next reply.
-/// Only a quoted status reply brings such characters into the fields.
-bool breaksFraming(std::string_view text);
 
 /// Key B: the frequency command for 2^23 Hz.
 void setBinaryFrequency(Session& session);
