@@ -82,20 +82,18 @@ std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
     void endLine() override { console.endLine(); }
     FakeConsole& console;
   } echo(*this);
-  LineEditor editor(maxLength, history_, echo);
-  bool typed = false;
-  for (;;) {
-    waitForKey();
-    if (script_.empty()) {
-      if (!typed) return std::nullopt;
-      editor.finish();
-      return editor.text();
+  struct Keys : KeySource {
+    explicit Keys(FakeConsole& c) : console(c) {}
+    std::optional<std::string> nextKey() override {
+      console.waitForKey();  // skips the pauses
+      if (console.script_.empty()) return std::nullopt;
+      std::string key = std::move(console.script_.front().key);
+      console.script_.pop_front();
+      return key;
     }
-    const std::string key = std::move(script_.front().key);
-    script_.pop_front();
-    typed = true;
-    if (editor.press(key)) return editor.text();
-  }
+    FakeConsole& console;
+  } keys(*this);
+  return readEditedLine(keys, maxLength, history_, echo);
 }
 
 bool FakeConsole::breakRequested() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,5 +74,22 @@ class LineEditor {
   /// How far back Up has gone: 0 is the line being typed, n is entry(n - 1).
   std::size_t recalled_ = 0;
 };
+
+/// Where the keys of a line come from.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  /// The next key, waiting for it if need be; nullopt once the input has
+  /// ended and no key is left.
+  virtual std::optional<std::string> nextKey() = 0;
+};
+
+/// The line-reading loop behind every Console::readLine: keys from `keys`
+/// go to a LineEditor until one finishes the line. nullopt when the input
+/// ended before a key of the line; a line the end of input cut off is
+/// finished as Enter would. Keys after the one that finished the line are
+/// not taken.
+std::optional<std::string> readEditedLine(KeySource& keys, std::size_t maxLength,
+                                          LineHistory& history, LineEcho& echo);
 
 }  // namespace platform

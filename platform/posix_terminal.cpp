@@ -269,25 +269,21 @@ std::optional<std::string> PosixTerminal::readLine(std::size_t maxLength) {
     void endLine() override { terminal.endLine(); }
     PosixTerminal& terminal;
   } echo(*this);
-  LineEditor editor(maxLength, history_, echo);
-  bool typed = false;
-  auto& keys = decoder_.keys();
-  for (;;) {
-    waitForKey();
-    if (keys.empty()) {  // the input has ended
-      if (!typed) return std::nullopt;
-      editor.finish();
-      flush();
-      return editor.text();
+  struct Keys : KeySource {
+    explicit Keys(PosixTerminal& t) : terminal(t) {}
+    std::optional<std::string> nextKey() override {
+      terminal.waitForKey();
+      auto& queued = terminal.decoder_.keys();
+      if (queued.empty()) return std::nullopt;  // the input has ended
+      std::string key = std::move(queued.front());
+      queued.pop_front();
+      return key;
     }
-    const std::string key = std::move(keys.front());
-    keys.pop_front();
-    typed = true;
-    if (editor.press(key)) {
-      flush();
-      return editor.text();
-    }
-  }
+    PosixTerminal& terminal;
+  } keys(*this);
+  std::optional<std::string> line = readEditedLine(keys, maxLength, history_, echo);
+  if (line) flush();
+  return line;
 }
 
 bool PosixTerminal::breakRequested() {
