@@ -8,64 +8,22 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "link/entry_commands.h"
+#include "link/fake_device_port.h"
 #include "link/session.h"
 #include "link/status.h"
 #include "link/tuning.h"
 #include "numentry/fake_entry_console.h"
 #include "numentry/number_entry.h"
 #include "platform/fake_console.h"
-#include "platform/serial_port.h"
 
 namespace devicelink {
 namespace {
 
 constexpr char kPlainReply[] = "R=50255000.000000Hz F=32F0B146SN000001\r\nLOCK=1\r\n";
-
-/// Answers like a device: the first "S" with `firstReply`, later ones with a
-/// plain reply, every other line with "OK". Records the lines it is sent.
-class AnsweringPort : public platform::SerialPort {
- public:
-  AnsweringPort(std::string firstReply, std::vector<std::string>& lines)
-      : firstReply_(std::move(firstReply)), lines_(lines) {}
-  platform::WriteResult write(std::string_view bytes) override {
-    for (char c : bytes) {
-      if (c != '\r') {
-        partial_ += c;
-        continue;
-      }
-      lines_.push_back(partial_);
-      if (partial_ != "S") {
-        pending_ += "OK\r\n";
-      } else if (lines_.size() == 1) {
-        pending_ += firstReply_;
-      } else {
-        pending_ += kPlainReply;
-      }
-      partial_.clear();
-    }
-    return {true, {}};
-  }
-  platform::ReadResult readByte(std::chrono::milliseconds) override {
-    if (pending_.empty()) return {platform::ReadResult::Kind::TimedOut, 0, {}};
-    const auto byte = static_cast<unsigned char>(pending_.front());
-    pending_.erase(0, 1);
-    return {platform::ReadResult::Kind::Byte, byte, {}};
-  }
-  void close() override {}
-
- private:
-  std::string firstReply_;
-  std::string partial_;
-  std::string pending_;
-  std::vector<std::string>& lines_;
-};
 
 enum class Operation { FrequencyCommand, SerialNumberKey };
 
@@ -85,8 +43,9 @@ TEST_P(ReplyFraming, NeverSendsACommandThatBreaksTheFraming) {
   numentry::FakeEntryConsole keyboard({"AB"});
   numentry::NumberEntry entry(keyboard);
   Session session(screen, keyboard, entry);
-  std::vector<std::string> sent;
-  session.link = std::make_unique<DeviceLink>(std::make_unique<AnsweringPort>(c.firstReply, sent));
+  FakeDevicePort& port = connectFakeDevice(session);
+  port.answerNextStatus(c.firstReply);
+  const std::vector<std::string>& sent = port.lines;
 
   queryStatus(session);
   if (c.operation == Operation::FrequencyCommand) {
