@@ -76,24 +76,15 @@ void FakeConsole::waitForKey() {
 }
 
 std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
-  struct Echo : LineEcho {
-    explicit Echo(FakeConsole& c) : console(c) {}
-    void echo(std::string_view text) override { console.write(text); }
-    void endLine() override { console.endLine(); }
-    FakeConsole& console;
-  } echo(*this);
-  struct Keys : KeySource {
-    explicit Keys(FakeConsole& c) : console(c) {}
-    std::optional<std::string> nextKey() override {
-      console.waitForKey();  // skips the pauses
-      if (console.script_.empty()) return std::nullopt;
-      std::string key = std::move(console.script_.front().key);
-      console.script_.pop_front();
-      return key;
-    }
-    FakeConsole& console;
-  } keys(*this);
-  return readEditedLine(keys, maxLength, history_, echo);
+  return readEditedLine(
+      maxLength, history_, [this](std::string_view text) { write(text); }, [this] { endLine(); },
+      [this]() -> std::optional<std::string> {
+        waitForKey();  // skips the pauses
+        if (script_.empty()) return std::nullopt;
+        std::string key = std::move(script_.front().key);
+        script_.pop_front();
+        return key;
+      });
 }
 
 bool FakeConsole::breakRequested() {

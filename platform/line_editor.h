@@ -92,4 +92,21 @@ class KeySource {
 std::optional<std::string> readEditedLine(KeySource& keys, std::size_t maxLength,
                                           LineHistory& history, LineEcho& echo);
 
+/// The same loop for a console that hands in its own steps: `put(text)`
+/// echoes, `endLine()` ends the line, `nextKey()` is KeySource::nextKey.
+template <class Put, class EndLine, class NextKey>
+std::optional<std::string> readEditedLine(std::size_t maxLength, LineHistory& history, Put put,
+                                          EndLine endLine, NextKey nextKey) {
+  struct Steps : LineEcho, KeySource {
+    Steps(Put& p, EndLine& e, NextKey& n) : put(p), end(e), next(n) {}
+    void echo(std::string_view text) override { put(text); }
+    void endLine() override { end(); }
+    std::optional<std::string> nextKey() override { return next(); }
+    Put& put;
+    EndLine& end;
+    NextKey& next;
+  } steps(put, endLine, nextKey);
+  return readEditedLine(steps, maxLength, history, steps);
+}
+
 }  // namespace platform

@@ -263,25 +263,16 @@ void PosixTerminal::waitForKey() {
 }
 
 std::optional<std::string> PosixTerminal::readLine(std::size_t maxLength) {
-  struct Echo : LineEcho {
-    explicit Echo(PosixTerminal& t) : terminal(t) {}
-    void echo(std::string_view text) override { terminal.put(text); }
-    void endLine() override { terminal.endLine(); }
-    PosixTerminal& terminal;
-  } echo(*this);
-  struct Keys : KeySource {
-    explicit Keys(PosixTerminal& t) : terminal(t) {}
-    std::optional<std::string> nextKey() override {
-      terminal.waitForKey();
-      auto& queued = terminal.decoder_.keys();
-      if (queued.empty()) return std::nullopt;  // the input has ended
-      std::string key = std::move(queued.front());
-      queued.pop_front();
-      return key;
-    }
-    PosixTerminal& terminal;
-  } keys(*this);
-  std::optional<std::string> line = readEditedLine(keys, maxLength, history_, echo);
+  auto& keys = decoder_.keys();
+  std::optional<std::string> line = readEditedLine(
+      maxLength, history_, [this](std::string_view text) { put(text); }, [this] { endLine(); },
+      [this, &keys]() -> std::optional<std::string> {
+        waitForKey();
+        if (keys.empty()) return std::nullopt;  // the input has ended
+        std::string key = std::move(keys.front());
+        keys.pop_front();
+        return key;
+      });
   if (line) flush();
   return line;
 }
