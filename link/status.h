@@ -1,5 +1,6 @@
 #pragma once
-// The status query: the program's only way of learning the device's state.
+// The status query, the program's only way of learning the device's state,
+// and the way every change of the device ends in one.
 
 #include <string>
 #include <string_view>
