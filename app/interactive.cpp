@@ -2,7 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/command_loop.h"
-#include "app/entry_console_adapter.h"
+#include "link/entry_console_adapter.h"
 #include "app/screens.h"
 #include "link/program_end.h"
 #include "link/session.h"
@@ -14,7 +14,7 @@ namespace app {
 
 int runInteractive(const CommandLine&) {
   platform::PosixTerminal terminal;  // raw keyboard until every way out
-  EntryConsoleAdapter entryConsole(terminal);
+  devicelink::EntryConsoleAdapter entryConsole(terminal);
   numentry::NumberEntry numberEntry(entryConsole);
   devicelink::Session session(terminal, entryConsole, numberEntry);
 
