@@ -1,5 +1,8 @@
 #include "app/command_entry_console.h"
 
+#include "app/exit_status.h"
+#include "numentry/number_entry.h"
+
 namespace app {
 
 std::optional<std::string> CommandEntryConsole::takeRestartMessage() {
@@ -31,6 +34,25 @@ std::optional<std::string> CommandEntryConsole::readLine() {
   restartMessage_ = std::move(held_);
   held_.reset();
   return std::nullopt;
+}
+
+CommandEntry runCommandEntry(numentry::NumberEntry& entry, CommandEntryConsole& console,
+                             const std::string& line, double start, double referenceFrequency,
+                             std::ostream& err) {
+  console.setLine(line);
+  const numentry::EntryEnd end = entry.run(start, referenceFrequency);
+  console.finish();
+  switch (end) {
+    case numentry::EntryEnd::Done:
+      return {entry.top(), kExitDone};
+    case numentry::EntryEnd::EndProgram:
+      return {std::nullopt, kExitDone};
+    case numentry::EntryEnd::EndOfInput:
+      break;
+  }
+  err << console.takeRestartMessage().value_or("the line was not finished") << '\n';
+  err.flush();
+  return {std::nullopt, kExitRefused};
 }
 
 }  // namespace app

@@ -8,6 +8,10 @@
 
 #include "numentry/entry_console.h"
 
+namespace numentry {
+class NumberEntry;
+}
+
 namespace app {
 
 class CommandEntryConsole : public numentry::EntryConsole {
@@ -45,5 +49,21 @@ class CommandEntryConsole : public numentry::EntryConsole {
   std::optional<std::string> held_;
   std::optional<std::string> restartMessage_;
 };
+
+/// How an entry from the command line ended.
+struct CommandEntry {
+  /// The top of the stack; nullopt when the program is to end instead.
+  std::optional<double> value;
+  /// The exit status when it ends: 0 after BYE or STOP, kExitRefused after
+  /// a line that failed (its message then went to `err`).
+  int status = 0;
+};
+
+/// Runs `line` through `entry` with `start` on the stack, as after key F or
+/// R; `referenceFrequency` is what REF pushes. What the words print is on
+/// the console's stream when it returns.
+CommandEntry runCommandEntry(numentry::NumberEntry& entry, CommandEntryConsole& console,
+                             const std::string& line, double start, double referenceFrequency,
+                             std::ostream& err);
 
 }  // namespace app

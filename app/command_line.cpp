@@ -24,7 +24,12 @@ constexpr OptionSpec kOptions[] = {
 };
 
 // Quoted the way the reason lines show what was typed.
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out += text;
+  out += '\'';
+  return out;
+}
 
 bool allDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -232,6 +237,14 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::stri
 
 std::string usageErrorLine(const UsageError& error) {
   return std::string(kProgramName) + ": " + error.reason + " (see '" + kProgramName + " --help')";
+}
+
+devicelink::LinkSettings linkSettingsOf(const CommandLine& line) {
+  devicelink::LinkSettings settings;
+  if (line.configFile) settings.configFile = *line.configFile;
+  settings.portPath = line.portPath;
+  settings.logFile = line.logFile;
+  return settings;
 }
 
 std::string versionLine() { return std::string(kProgramName) + " " + kVersion; }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <variant>
 
+#include "link/startup.h"
+
 namespace app {
 
 enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc };
@@ -66,6 +68,9 @@ std::string usageErrorLine(const UsageError& error);
 
 /// What --help prints.
 std::string usageText();
+
+/// --port, --config and --log, as the start-up takes them (both modes).
+devicelink::LinkSettings linkSettingsOf(const CommandLine& line);
 
 /// What --version prints, without the line end: "fe5680a 1.0.0".
 std::string versionLine();

@@ -1,21 +1,136 @@
 #include "app/command_mode.h"
 
+#include <chrono>
+#include <cmath>
 #include <iostream>
 
 #include "app/calculator.h"
+#include "app/command_console.h"
+#include "app/command_entry_console.h"
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/status_output.h"
+#include "link/entry_commands.h"
+#include "link/program_end.h"
+#include "link/session.h"
+#include "link/session_log.h"
+#include "link/startup.h"
+#include "link/status.h"
+#include "link/tuning.h"
+#include "numentry/number_entry.h"
+#include "numentry/typed_line.h"
+#include "platform/stop_signals.h"
 
 namespace app {
+namespace {
 
-int runCommand(const CommandLine& commandLine) {
-  switch (commandLine.command) {
-    case Command::Calc:
-      return runCalculator(commandLine.argument, std::cout, std::cerr);
-    default:
-      std::cerr << "fe5680a: this command does not work yet\n";
-      return kExitUsage;
+using devicelink::Session;
+
+void printStatus(const Session& session, const CommandLine& line, std::optional<std::string> time = {}) {
+  if (line.json) {
+    std::cout << statusJson(session.device, time);
+  } else {
+    if (time) std::cout << *time << ' ';
+    std::cout << statusText(session.device);
   }
+  std::cout << '\n' << std::flush;
+}
+
+// A line of number entry with the value being changed on the stack, as
+// after key F or R.
+CommandEntry entryFor(Session& session, CommandEntryConsole& entryConsole, const CommandLine& line,
+                      double start) {
+  return runCommandEntry(session.entry, entryConsole, line.argument, start,
+                         session.device.ReferenceFrequency, std::cerr);
+}
+
+// Runs the device command. nullopt when its status is to be printed; the
+// exit status when the program ends without it (BYE or STOP in the
+// expression, 0; an expression that failed, 1).
+std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole,
+                                    const CommandLine& line) {
+  switch (line.command) {
+    case Command::Status:
+      devicelink::queryStatus(session);
+      break;
+    case Command::Set: {
+      devicelink::queryStatus(session);
+      const CommandEntry target = entryFor(session, entryConsole, line, session.device.OutputFrequency);
+      if (!target.value) return target.status;
+      devicelink::sendFrequencyCommand(session, *target.value);
+      break;
+    }
+    case Command::Step:
+      devicelink::queryStatus(session);
+      devicelink::step(session, std::fabs(static_cast<double>(line.steps)),
+                       line.steps < 0 ? devicelink::StepDirection::Down : devicelink::StepDirection::Up);
+      break;
+    case Command::Ref: {
+      devicelink::queryStatus(session);
+      const CommandEntry reference = entryFor(session, entryConsole, line, session.device.ReferenceFrequency);
+      if (!reference.value) return reference.status;
+      devicelink::setReferenceFrequency(session, *reference.value);
+      break;
+    }
+    case Command::Store:
+      devicelink::storeInEeprom(session);
+      break;
+    case Command::Serial:
+      devicelink::queryStatus(session);
+      devicelink::setSerialNumber(session, numentry::firstTypedItem(line.argument));
+      break;
+    case Command::None:
+    case Command::Calc:
+      break;
+  }
+  return std::nullopt;
+}
+
+// status --every: one line per query, on a fixed schedule, until --count
+// lines or SIGINT/SIGTERM; the line in progress is always finished.
+int repeatStatus(Session& session, const CommandLine& line, const platform::StopSignals& stop) {
+  using Clock = std::chrono::steady_clock;
+  const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
+  auto next = Clock::now();
+  for (std::int64_t printed = 0; !stop.requested();) {
+    devicelink::queryStatus(session);
+    printStatus(session, line, devicelink::utcTimestamp(std::chrono::system_clock::now()));
+    if (line.count && ++printed >= *line.count) break;
+    // A query that took longer than the interval is not made up for with a
+    // burst: the schedule starts again from now.
+    next += interval;
+    const auto now = Clock::now();
+    if (next < now) next = now;
+    if (stop.waitFor(next - now)) break;
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+int runCommand(const CommandLine& line) {
+  if (line.command == Command::Calc) return runCalculator(line.argument, std::cout, std::cerr);
+
+  // Caught from the start, so that a stop before the first line still ends
+  // cleanly, with status 0.
+  std::optional<platform::StopSignals> stop;
+  if (line.everySeconds) stop.emplace();
+
+  CommandConsole console(std::cerr);
+  CommandEntryConsole entryConsole(std::cout);
+  numentry::NumberEntry entry(entryConsole);
+  Session session(console, entryConsole, entry);
+  session.reporting = devicelink::Reporting::Command;
+  try {
+    devicelink::openCommandLink(session, linkSettingsOf(line));
+    if (stop) return repeatStatus(session, line, *stop);
+    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, line)) return *ended;
+    printStatus(session, line);
+  } catch (const devicelink::ProgramEnd& end) {
+    console.finish();
+    return end.status;
+  }
+  return kExitDone;
 }
 
 }  // namespace app

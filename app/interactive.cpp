@@ -12,7 +12,7 @@
 
 namespace app {
 
-int runInteractive(const CommandLine&) {
+int runInteractive(const CommandLine& commandLine) {
   platform::PosixTerminal terminal;  // raw keyboard until every way out
   devicelink::EntryConsoleAdapter entryConsole(terminal);
   numentry::NumberEntry numberEntry(entryConsole);
@@ -23,7 +23,7 @@ int runInteractive(const CommandLine&) {
     terminal.clearScreen();
     terminal.setForeground(14);
     showTitleScreen(terminal, buildInfo());
-    devicelink::startDeviceLink(session);
+    devicelink::startDeviceLink(session, linkSettingsOf(commandLine));
     commandLoop(session);
   } catch (const devicelink::ProgramEnd& end) {
     if (end.asQuit) quit(session);

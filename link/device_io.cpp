@@ -31,9 +31,19 @@ void openDeviceLink(Session& session, std::string_view portName) {
   }
   std::optional<std::string> path = platform::serialPortPath(name);
   if (!path) fatalError(session, kBadFileName, Place::OpenDeviceLink, name);
-  platform::OpenResult opened = platform::openSerialPort(*path);
+  openDeviceLinkAt(session, *path);
+}
+
+void openDeviceLinkAt(Session& session, const std::string& path) {
+  platform::OpenResult opened = platform::openSerialPort(path);
   if (!opened.port) fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink, opened.reason);
   session.link = std::make_unique<DeviceLink>(std::move(opened.port));
+}
+
+void openSessionLog(Session& session, const std::string& path) {
+  platform::LogFileResult opened = platform::openLogFile(path);
+  if (!opened.file) fatalError(session, kFileAccessError, Place::OpenSessionLog, opened.reason);
+  session.log = std::make_unique<SessionLog>(std::move(opened.file));
 }
 
 void closeDeviceLink(Session& session) {
@@ -42,7 +52,21 @@ void closeDeviceLink(Session& session) {
   session.link.reset();
 }
 
+namespace {
+
+// Every line sent and every item received passes here, and only here.
+void logExchange(Session& session, LogDirection direction, std::string_view text, Place place) {
+  if (session.log && !session.log->record(direction, text)) {
+    session.log.reset();
+    fatalError(session, kFileAccessError, place, "the session log cannot be written");
+  }
+}
+
+}  // namespace
+
 void sendCommand(Session& session, std::string_view command, Place place) {
+  // Logged first: the device never gets a line the log does not hold.
+  logExchange(session, LogDirection::Sent, command, place);
   platform::WriteResult written = session.link->writeLine(command);
   if (!written.ok) fatalError(session, kDeviceIoError, place, written.reason);
 }
@@ -52,6 +76,7 @@ std::string readReplyItem(Session& session, Place place) {
   ItemRead read = session.link->receiveItem(session.console, failure);
   switch (read.kind) {
     case ItemRead::Kind::Item:
+      logExchange(session, LogDirection::Received, read.text, place);
       return std::move(read.text);
     case ItemRead::Kind::TimedOut:
       fatalError(session, kDeviceTimeout, place, "no answer from the device for 2 seconds");

@@ -12,13 +12,27 @@
 namespace devicelink {
 namespace {
 
-std::string readConfigItem(Session& session, int itemNumber) {
+std::string readConfigItem(Session& session, const LinkSettings& settings, int itemNumber) {
   ItemRead read = session.configFile->nextItem();
   if (read.kind == ItemRead::Kind::Item) return read.text;
   std::string why = read.kind == ItemRead::Kind::Code26 ? " starts with code 26"
                                                         : " missing: the file ended";
   fatalError(session, kInputPastEnd, Place::StartDeviceLink,
-             std::string(kConfigFileName) + " item " + std::to_string(itemNumber) + why);
+             settings.configFile + " item " + std::to_string(itemNumber) + why);
+}
+
+// What both modes do first: the arithmetic's constant, the multiplier, and
+// the session log, before anything could be sent.
+void prepare(Session& session, const LinkSettings& settings) {
+  twoTo32();  // worked out here, once, before any conversion needs it
+  session.tuning.IncDecMultiplier = 1;
+  if (settings.logFile) openSessionLog(session, *settings.logFile);
+}
+
+void openConfigFile(Session& session, const LinkSettings& settings) {
+  platform::TextFileResult opened = platform::openTextFile(settings.configFile);
+  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason);
+  session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
 }
 
 }  // namespace
@@ -27,19 +41,28 @@ std::string portNameOf(std::string_view item) {
   return std::string(item.substr(0, 4)) + "    ";
 }
 
-void startDeviceLink(Session& session) {
-  twoTo32();  // worked out here, once, before any conversion needs it
-  session.tuning.IncDecMultiplier = 1;
-
-  platform::TextFileResult opened = platform::openTextFile(std::string(kConfigFileName));
-  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason);
-  session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
-
-  std::string portName = portNameOf(readConfigItem(session, 1));
-  openDeviceLink(session, portName);
+void startDeviceLink(Session& session, const LinkSettings& settings) {
+  prepare(session, settings);
+  openConfigFile(session, settings);
+  std::string portName = portNameOf(readConfigItem(session, settings, 1));
+  if (settings.portPath) {
+    openDeviceLinkAt(session, *settings.portPath);
+  } else {
+    openDeviceLink(session, portName);
+  }
   queryStatus(session);
 
-  sendFrequencyCommand(session, numentry::NumberValue(readConfigItem(session, 2)));
+  sendFrequencyCommand(session, numentry::NumberValue(readConfigItem(session, settings, 2)));
+}
+
+void openCommandLink(Session& session, const LinkSettings& settings) {
+  prepare(session, settings);
+  if (settings.portPath) {
+    openDeviceLinkAt(session, *settings.portPath);
+    return;
+  }
+  openConfigFile(session, settings);
+  openDeviceLink(session, portNameOf(readConfigItem(session, settings, 1)));
 }
 
 }  // namespace devicelink
