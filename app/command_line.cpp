@@ -199,9 +199,10 @@ std::optional<UsageError> Parser::finish() {
     if (!steps) return UsageError{"'step' needs a whole number, such as 10 or -1, not " + quoted(line.argument)};
     line.steps = *steps;
   }
-  if ((line.command == Command::Set || line.command == Command::Ref || line.command == Command::Calc) &&
-      line.argument.size() > kMaxExpression) {
-    return UsageError{"the expression is longer than " + std::to_string(kMaxExpression) + " characters"};
+  // The argument stands for a typed line, which holds no more.
+  if (line.command != Command::Step && line.argument.size() > kMaxTypedLine) {
+    return UsageError{"the argument of '" + word + "' is longer than " + std::to_string(kMaxTypedLine) +
+                      " characters"};
   }
   if (line.count && !line.everySeconds) return UsageError{"--count goes only with --every"};
   if (line.everySeconds && line.command != Command::Status) return UsageError{"--every goes only with 'status'"};

@@ -31,8 +31,8 @@ inline constexpr CommandName kCommandNames[] = {
     {"calc", Command::Calc, true},
 };
 
-/// The longest EXPR: the typed line of key F or R holds no more.
-inline constexpr std::size_t kMaxExpression = 255;
+/// The longest EXPR or TEXT: the typed line of key F, R or N holds no more.
+inline constexpr std::size_t kMaxTypedLine = 255;
 
 struct CommandLine {
   enum class Action { Run, Help, Version };

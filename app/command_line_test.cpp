@@ -154,9 +154,11 @@ TEST(CommandLine, UsageErrors) {
       {{"step", "&H10"}, "'step' needs a whole number, such as 10 or -1, not '&H10'"},
       {{"step", "99999999999999999999"},
        "'step' needs a whole number, such as 10 or -1, not '99999999999999999999'"},
-      // The typed line of key F holds 255 characters; EXPR no more.
-      {{"set", std::string(256, '1')}, "the expression is longer than 255 characters"},
-      {{"calc", std::string(256, ' ')}, "the expression is longer than 255 characters"},
+      // A typed line holds 255 characters; EXPR and TEXT no more.
+      {{"set", std::string(256, '1')}, "the argument of 'set' is longer than 255 characters"},
+      {{"ref", std::string(256, '1')}, "the argument of 'ref' is longer than 255 characters"},
+      {{"calc", std::string(256, ' ')}, "the argument of 'calc' is longer than 255 characters"},
+      {{"serial", std::string(256, 'x')}, "the argument of 'serial' is longer than 255 characters"},
       // --every and --count.
       {{"status", "--count", "3"}, "--count goes only with --every"},
       {{"set", "1", "--every", "1"}, "--every goes only with 'status'"},
@@ -189,12 +191,12 @@ TEST(CommandLine, UsageErrors) {
   }
 }
 
-TEST(CommandLine, LongestExpressionIsAccepted) {
-  auto result = parse({"set", std::string(kMaxExpression, '1')});
-  ASSERT_TRUE(std::holds_alternative<CommandLine>(result));
-  // serial's TEXT is a typed line too, but its first item is what counts;
-  // nothing is lost by not limiting it here, the framing rule refuses it later.
-  EXPECT_TRUE(std::holds_alternative<CommandLine>(parse({"serial", std::string(300, 'x')})));
+TEST(CommandLine, LongestTypedLineIsAccepted) {
+  for (const char* command : {"set", "ref", "calc", "serial"}) {
+    auto result = parse({command, std::string(kMaxTypedLine, '1')});
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(result)) << command;
+    EXPECT_EQ(std::get<CommandLine>(result).argument.size(), kMaxTypedLine);
+  }
 }
 
 TEST(CommandLine, UsageErrorLineNamesReasonAndHelp) {
