@@ -36,42 +36,39 @@ void printStatus(const Session& session, const CommandLine& line, std::optional<
   std::cout << '\n' << std::flush;
 }
 
-// A line of number entry with the value being changed on the stack, as
-// after key F or R.
-CommandEntry entryFor(Session& session, CommandEntryConsole& entryConsole, const CommandLine& line,
-                      double start) {
-  return runCommandEntry(session.entry, entryConsole, line.argument, start,
-                         session.device.ReferenceFrequency, std::cerr);
+// Keys F and R without the keyboard: the status query, the argument as the
+// typed line with the value being changed (`value` of the device state) on
+// the stack, then the key's own operation with the result. The exit status
+// when the line ends the program instead (BYE or STOP, 0; a failed line, 1).
+std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole, const CommandLine& line,
+                             double devicelink::DeviceState::*value, void (*operation)(Session&, double)) {
+  devicelink::queryStatus(session);
+  const CommandEntry result = runCommandEntry(session.entry, entryConsole, line.argument, session.device.*value,
+                                              session.device.ReferenceFrequency, std::cerr);
+  if (!result.value) return result.status;
+  operation(session, *result.value);
+  return std::nullopt;
 }
 
 // Runs the device command. nullopt when its status is to be printed; the
-// exit status when the program ends without it (BYE or STOP in the
-// expression, 0; an expression that failed, 1).
+// exit status when the program ends without it.
 std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole,
                                     const CommandLine& line) {
   switch (line.command) {
     case Command::Status:
       devicelink::queryStatus(session);
       break;
-    case Command::Set: {
-      devicelink::queryStatus(session);
-      const CommandEntry target = entryFor(session, entryConsole, line, session.device.OutputFrequency);
-      if (!target.value) return target.status;
-      devicelink::sendFrequencyCommand(session, *target.value);
-      break;
-    }
+    case Command::Set:
+      return enterThen(session, entryConsole, line, &devicelink::DeviceState::OutputFrequency,
+                       devicelink::sendFrequencyCommand);
     case Command::Step:
       devicelink::queryStatus(session);
       devicelink::step(session, std::fabs(static_cast<double>(line.steps)),
                        line.steps < 0 ? devicelink::StepDirection::Down : devicelink::StepDirection::Up);
       break;
-    case Command::Ref: {
-      devicelink::queryStatus(session);
-      const CommandEntry reference = entryFor(session, entryConsole, line, session.device.ReferenceFrequency);
-      if (!reference.value) return reference.status;
-      devicelink::setReferenceFrequency(session, *reference.value);
-      break;
-    }
+    case Command::Ref:
+      return enterThen(session, entryConsole, line, &devicelink::DeviceState::ReferenceFrequency,
+                       devicelink::setReferenceFrequency);
     case Command::Store:
       devicelink::storeInEeprom(session);
       break;
