@@ -1,8 +1,6 @@
 # Install rules and the Debian package (cpack -G DEB in a build directory
 # configured with -DCMAKE_INSTALL_PREFIX=/usr; scripts/package-check does it).
 
-include(GNUInstallDirs)
-
 # Directories the install makes get the same mode whatever the umask, so the
 # package comes out the same on every machine.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -167,6 +165,11 @@ install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
 # The title screen points at reference.md and README.md there.
 file(GLOB guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${guides} ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The title screen's addresses name documents that the install makes.
+add_test(NAME title_screen_names_installed_documents
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-installed-documents ${PROJECT_BINARY_DIR}
+                 $<TARGET_FILE:fe5680a> ${CMAKE_INSTALL_FULL_MANDIR})
 
 # The version text of each place that shows one, checked against the
 # project version.
