@@ -25,6 +25,7 @@ function(fe5680a_write_file path text)
   endif()
   file(WRITE ${path} "${text}")
 endfunction()
+
 set(maintainer "${FE5680A_MAINTAINER_NAME} <${FE5680A_MAINTAINER_EMAIL}>")
 
 # The manual pages with the project version in their footer: the sources
@@ -70,68 +71,11 @@ License: Expat
  ${licence_text}
 ")
 
-# The package's changelog, in Debian's format, from the hand-kept
-# CHANGELOG.md: each "## VERSION (YYYY-MM-DD)" section becomes one entry, its
-# "- " items the entry's "  * " items.
-function(fe5680a_debian_changelog markdown output)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${markdown})
-  file(READ ${markdown} text)
-  # Lines are split on ";" below, so the text's own semicolons travel hidden.
-  string(ASCII 31 hidden)
-  string(REPLACE ";" "${hidden}" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
-  set(result "")
-  set(version "")
-  set(line_number 0)
-  foreach(line IN LISTS lines)
-    math(EXPR line_number "${line_number} + 1")
-    if(line MATCHES "^## ([0-9][0-9A-Za-z.+~-]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
-      if(version)
-        string(APPEND result "\n -- ${maintainer}  ${date}\n\n")
-      endif()
-      set(version "${CMAKE_MATCH_1}")
-      fe5680a_rfc2822_date(date "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}")
-      string(APPEND result "${PROJECT_NAME} (${version}) unstable; urgency=medium\n\n")
-    elseif(NOT version OR line STREQUAL "")
-      # The preamble, and the blank lines between items.
-    elseif(line MATCHES "^- (.+)$")
-      string(APPEND result "  * ${CMAKE_MATCH_1}\n")
-    elseif(line MATCHES "^  ([^ ].*)$")
-      string(APPEND result "    ${CMAKE_MATCH_1}\n")
-    else()
-      message(FATAL_ERROR "${markdown}:${line_number}: a version's lines are \"- \" items "
-                          "and their continuations indented by two blanks")
-    endif()
-  endforeach()
-  if(NOT version)
-    message(FATAL_ERROR "${markdown} has no \"## VERSION (YYYY-MM-DD)\" section")
-  endif()
-  string(APPEND result "\n -- ${maintainer}  ${date}\n")
-  string(REPLACE "${hidden}" ";" result "${result}")
-  fe5680a_write_file(${output} "${result}")
-endfunction()
-
-# A calendar date as Debian's changelog writes it, "Tue, 22 Dec 2026
-# 00:00:00 +0000": the day of the week by Sakamoto's method.
-function(fe5680a_rfc2822_date out year month day)
-  math(EXPR m "${month} + 0")
-  math(EXPR d "${day} + 0")
-  set(y ${year})
-  if(m LESS 3)
-    math(EXPR y "${y} - 1")
-  endif()
-  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-  math(EXPR index "${m} - 1")
-  list(GET offsets ${index} offset)
-  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${d}) % 7")
-  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET weekdays ${weekday} weekday_name)
-  list(GET months ${index} month_name)
-  set(${out} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
-endfunction()
-
-fe5680a_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${package_dir}/changelog)
+# The package's changelog, in Debian's format, from the hand-kept CHANGELOG.md.
+include(${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+fe5680a_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_NAME} "${maintainer}" changelog)
+fe5680a_write_file(${package_dir}/changelog "${changelog}")
 
 # Manual pages and the changelog go in gzipped, as Debian wants them; -n
 # keeps the name and time out of the archive, so the package builds the same
@@ -170,6 +114,17 @@ install(FILES ${guides} ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INST
 add_test(NAME title_screen_names_installed_documents
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-installed-documents ${PROJECT_BINARY_DIR}
                  $<TARGET_FILE:fe5680a> ${CMAKE_INSTALL_FULL_MANDIR})
+
+# The changelog conversion, on a sample that has what it must get right.
+add_test(NAME debian_changelog_conversion
+         COMMAND ${CMAKE_COMMAND} -DMARKDOWN=${PROJECT_SOURCE_DIR}/cmake/testdata/changelog.md
+                 -DEXPECTED=${PROJECT_SOURCE_DIR}/cmake/testdata/changelog.debian
+                 -P ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake)
+add_test(NAME debian_changelog_refuses_stray_lines
+         COMMAND ${CMAKE_COMMAND} -DMARKDOWN=${PROJECT_SOURCE_DIR}/cmake/testdata/changelog-stray-line.md
+                 -DEXPECTED=/dev/null -P ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake)
+set_tests_properties(debian_changelog_refuses_stray_lines PROPERTIES
+                     PASS_REGULAR_EXPRESSION "changelog-stray-line.md:9: ")
 
 # The version text of each place that shows one, checked against the
 # project version.
