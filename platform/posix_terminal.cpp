@@ -1,14 +1,13 @@
 #include "platform/posix_terminal.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 
 #include <poll.h>
 #include <unistd.h>
+
+#include "platform/terminal_guard.h"
 
 namespace platform {
 
@@ -16,43 +15,6 @@ namespace {
 
 constexpr int kEscapeWaitMs = 25;
 constexpr std::size_t kFlushThreshold = 4096;
-
-// Terminals in raw mode and the settings to put back, readable from signal
-// handlers: a slot is live while its fd is >= 0, and `saved` is complete
-// before the fd is published.
-struct RestoreSlot {
-  std::atomic<bool> claimed{false};
-  std::atomic<int> fd{-1};
-  termios saved{};
-};
-RestoreSlot gRestoreSlots[4];
-static_assert(std::atomic<int>::is_always_lock_free, "restore slots are read in signal handlers");
-
-void restoreAllTerminals() noexcept {
-  for (RestoreSlot& slot : gRestoreSlots) {
-    const int fd = slot.fd.load();
-    if (fd >= 0) ::tcsetattr(fd, TCSANOW, &slot.saved);
-  }
-}
-
-int claimRestoreSlot(int fd, const termios& saved) {
-  for (int i = 0; i < static_cast<int>(std::size(gRestoreSlots)); ++i) {
-    RestoreSlot& slot = gRestoreSlots[i];
-    bool expected = false;
-    if (slot.claimed.compare_exchange_strong(expected, true)) {
-      slot.saved = saved;
-      slot.fd.store(fd);
-      return i;
-    }
-  }
-  return -1;  // more raw terminals than slots: this one goes unguarded
-}
-
-void releaseRestoreSlot(int index) {
-  if (index < 0) return;
-  gRestoreSlots[index].fd.store(-1);
-  gRestoreSlots[index].claimed.store(false);
-}
 
 // Live terminals, so that std::exit from anywhere still shows what was
 // drawn last (an error message, say). Trivially destructible on purpose: it
@@ -78,21 +40,12 @@ extern "C" void restoreOnExit() {
   for (PosixTerminal* terminal : gLiveTerminals) {
     if (terminal != nullptr) terminal->flush();
   }
-  restoreAllTerminals();
+  restoreGuardedTerminals();
 }
 
 void installExitFlush() {
   static const bool installed = std::atexit(restoreOnExit) == 0;
   (void)installed;
-}
-
-// Installed with SA_RESETHAND: the signal raised again here is blocked until
-// the handler returns and then takes its default action.
-extern "C" void restoreOnSignal(int signal) {
-  const int savedErrno = errno;
-  restoreAllTerminals();
-  ::raise(signal);
-  errno = savedErrno;
 }
 
 constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -102,20 +55,7 @@ constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
 
 void PosixTerminal::installExitHandlers() {
   installExitFlush();
-  static const bool installed = [] {
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-      struct sigaction old {};
-      if (::sigaction(signal, nullptr, &old) != 0) continue;
-      if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = restoreOnSignal;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESETHAND;
-      ::sigaction(signal, &action, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
+  installTerminalRestore();
 }
 
 int PosixTerminal::ansiColourCode(int colour) { return kSgrForeground[colour & 15]; }
@@ -123,6 +63,9 @@ int PosixTerminal::ansiColourCode(int colour) { return kSgrForeground[colour & 1
 PosixTerminal::PosixTerminal(int inFd, int outFd)
     : inFd_(inFd), outFd_(outFd), decoder_(/*fromTerminal=*/::isatty(inFd) != 0) {
   registerLive(this);
+  // In this order: at exit, handlers run last-registered first, and the
+  // pending output is to be written before the settings go back.
+  installTerminalRestore();
   installExitFlush();
   if (::isatty(inFd_) == 0 || ::tcgetattr(inFd_, &saved_) != 0) return;
   termios raw = saved_;
@@ -130,20 +73,22 @@ PosixTerminal::PosixTerminal(int inFd, int outFd)
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // Guard first, so that a signal arriving right after the switch restores.
-  restoreSlot_ = claimRestoreSlot(inFd_, saved_);
-  installExitHandlers();
+  restoreSlot_ = guardTerminal(inFd_, saved_, raw, GuardedTerminal::Keyboard);
   if (::tcsetattr(inFd_, TCSANOW, &raw) == 0) {
     raw_ = true;
   } else {
-    releaseRestoreSlot(restoreSlot_);
+    releaseTerminal(restoreSlot_, /*restore=*/false);
     restoreSlot_ = -1;
   }
 }
 
 PosixTerminal::~PosixTerminal() {
   flush();
-  if (raw_) ::tcsetattr(inFd_, TCSANOW, &saved_);
-  releaseRestoreSlot(restoreSlot_);
+  if (restoreSlot_ >= 0) {
+    releaseTerminal(restoreSlot_, /*restore=*/true);
+  } else if (raw_) {
+    ::tcsetattr(inFd_, TCSANOW, &saved_);
+  }
   unregisterLive(this);
 }
 

@@ -22,7 +22,8 @@ namespace platform {
 /// the fatal signals (see installExitHandlers). Restoring touches only the
 /// terminal settings: colours and screen content stay as the program left
 /// them. At std::exit the pending output of every live terminal is written
-/// first, so the program may end with std::exit right after drawing.
+/// first, so the program may end with std::exit right after drawing. While
+/// the program is stopped (SIGTSTP) the terminal has its own settings back.
 ///
 /// When inFd is not a terminal (a pipe or a file), its bytes are the keys
 /// typed, in order; a lone Esc at the end of the input is the Esc key; CR, LF
@@ -45,12 +46,10 @@ class PosixTerminal : public Console {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   /// Makes every way out restore the terminals in raw mode: an atexit
-  /// handler, and handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-  /// SIGBUS, SIGFPE, SIGILL and SIGABRT that restore the saved settings
-  /// (tcsetattr only) and then let the signal take its default action, so
-  /// the exit status still reports it. Only signals still at their default
-  /// action are taken over; ignored ones stay ignored. Called by the
-  /// constructor when it enters raw mode; calling it again does nothing.
+  /// handler, and the signal handlers of installTerminalRestore (every signal
+  /// that ends the process restores and then takes its default action;
+  /// SIGTSTP hands the keyboard back before the stop, SIGCONT takes it
+  /// again). Called by the constructor; calling it again does nothing.
   static void installExitHandlers();
 
   /// The SGR foreground code of a PC palette index (0 black, 1 blue, 2 green,

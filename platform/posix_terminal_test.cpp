@@ -149,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, PosixTerminalExit,
                          ::testing::Values(ExitPath{"exit", 0}, ExitPath{"SIGTERM", SIGTERM},
                                            ExitPath{"SIGHUP", SIGHUP}, ExitPath{"SIGINT", SIGINT},
                                            ExitPath{"SIGSEGV", SIGSEGV},
-                                           ExitPath{"SIGABRT", SIGABRT}),
+                                           ExitPath{"SIGABRT", SIGABRT},
+                                           ExitPath{"SIGUSR1", SIGUSR1},
+                                           ExitPath{"SIGALRM", SIGALRM},
+                                           ExitPath{"SIGXFSZ", SIGXFSZ},
+                                           ExitPath{"SIGRTMAX", SIGRTMAX}),
                          [](const ::testing::TestParamInfo<ExitPath>& way) {
                            return std::string(way.param.name);
                          });
