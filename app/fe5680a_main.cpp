@@ -10,8 +10,12 @@
 #include "link/startup.h"
 #include "numentry/number_entry.h"
 #include "platform/posix_terminal.h"
+#include "platform/standard_descriptors.h"
 
 int main() {
+  // Before anything is opened: no file or port may become the keyboard or
+  // the screen. Without /dev/null there is nothing safe to run with.
+  if (!platform::prepareStandardDescriptors()) return 1;
   platform::PosixTerminal terminal;  // raw keyboard until every way out
   app::EntryConsoleAdapter entryConsole(terminal);
   numentry::NumberEntry numberEntry(entryConsole);
