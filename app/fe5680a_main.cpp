@@ -2,6 +2,8 @@
 // keyboard. No arguments; FE5680A.CFG in the current directory says which
 // port and which start-up frequency.
 
+#include <csignal>
+
 #include "app/command_loop.h"
 #include "app/entry_console_adapter.h"
 #include "app/screens.h"
@@ -33,5 +35,10 @@ int main() {
     status = end.status;
   }
   terminal.flush();
+  // The screen went away (as in "fe5680a | head -1"): the status a shell
+  // reports for a program that SIGPIPE ended, as pipelines expect, although
+  // the program ended the normal way.
+  constexpr int kScreenLostStatus = 128 + SIGPIPE;
+  if (status == 0 && terminal.screenLost()) status = kScreenLostStatus;
   return status;
 }

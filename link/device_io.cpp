@@ -54,6 +54,9 @@ void closeDeviceLink(Session& session) {
 }
 
 void sendLine(Session& session, std::string_view text, std::string_view operation) {
+  // Nobody would see what the device does from here on: it gets nothing
+  // more, and the program ends as at the end of the input.
+  if (session.console.screenLost()) endOfInput();
   platform::WriteResult written = session.link->sendLine(text);
   if (!written.ok) fatalError(session, kDeviceIoError, place(operation, written.reason));
 }

@@ -18,6 +18,7 @@ void openDeviceLink(Session& session, std::string_view portName);
 void closeDeviceLink(Session& session);
 
 /// `text` and one carriage return to the device. Error 57 on failure.
+/// Nothing is sent once the screen is lost: the program ends instead.
 /// `operation` names the caller in the error message.
 void sendLine(Session& session, std::string_view text, std::string_view operation);
 

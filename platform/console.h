@@ -53,6 +53,12 @@ class Console {
   virtual bool breakRequested() = 0;
 
   virtual void flush() = 0;
+
+  /// True once the screen has failed for good (a pipe whose reader ended, a
+  /// terminal gone): nothing more is written, and from then on the input
+  /// counts as ended (pollKey EndOfInput, readLine nullopt, breakRequested
+  /// true), so that every wait and every long computation comes to an end.
+  virtual bool screenLost() const { return false; }
 };
 
 }  // namespace platform

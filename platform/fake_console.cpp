@@ -87,7 +87,7 @@ std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
   for (;;) {
     waitForKey();
     if (script_.empty()) {
-      if (!typed) return std::nullopt;
+      if (!typed || screenLost_) return std::nullopt;
       editor.finish();
       return editor.text();
     }
@@ -98,7 +98,13 @@ std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
   }
 }
 
+void FakeConsole::loseScreen() {
+  screenLost_ = true;
+  script_.clear();
+}
+
 bool FakeConsole::breakRequested() {
+  if (screenLost_) return true;
   for (auto it = script_.begin(); it != script_.end() && !it->key.empty(); ++it) {
     if (it->key == "\x1b" || it->key == "\x03") {
       script_.erase(it);

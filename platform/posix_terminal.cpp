@@ -95,27 +95,39 @@ PosixTerminal::~PosixTerminal() {
 // ---- output ----
 
 void PosixTerminal::put(std::string_view bytes) {
+  if (screenLost_) return;
   out_.append(bytes);
   if (out_.size() >= kFlushThreshold) flush();
 }
 
 void PosixTerminal::flush() {
   std::size_t done = 0;
-  while (done < out_.size()) {
+  while (done < out_.size() && !screenLost_) {
     const ssize_t n = ::write(outFd_, out_.data() + done, out_.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking screen that is full: wait until it takes more. A
+      // screen that hung up meanwhile fails the next write.
       pollfd p{outFd_, POLLOUT, 0};
-      if (::poll(&p, 1, -1) < 0 && errno != EINTR) break;
-      if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) loseScreen();
     } else {
-      break;  // the screen is gone; there is no one to tell
+      // EPIPE, EIO, a closed descriptor, a full disk: nobody sees the screen.
+      loseScreen();
     }
   }
   out_.clear();
+}
+
+void PosixTerminal::loseScreen() {
+  screenLost_ = true;
+  inputEnded_ = true;
+  decoder_.keys().clear();
+  decoder_.resolvePending();
+  decoder_.keys().clear();
+  escapeSince_.reset();
 }
 
 void PosixTerminal::clearScreen() { put("\x1b[2J\x1b[H"); }
@@ -144,8 +156,10 @@ bool PosixTerminal::pump(int timeoutMs) {
   pollfd p{inFd_, POLLIN, 0};
   const int ready = ::poll(&p, 1, timeoutMs);
   if (ready == 0 || (ready < 0 && errno == EINTR)) return false;
+  // A failed poll or a closed descriptor: no read, and errno says nothing.
+  const bool gone = ready < 0 || (p.revents & POLLNVAL) != 0;
   char bytes[4096];
-  const ssize_t n = ready < 0 || (p.revents & POLLNVAL) != 0 ? -1 : ::read(inFd_, bytes, sizeof bytes);
+  const ssize_t n = gone ? -1 : ::read(inFd_, bytes, sizeof bytes);
   if (n > 0) {
     decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
     // Any byte settles an earlier Esc, so a pending Esc now is a new one.
@@ -156,7 +170,7 @@ bool PosixTerminal::pump(int timeoutMs) {
     }
     return true;
   }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+  if (!gone && n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   // End of file, a hang-up or a read error: no key will come any more.
   inputEnded_ = true;
   decoder_.resolvePending();
@@ -220,7 +234,8 @@ std::optional<std::string> PosixTerminal::readLine(std::size_t maxLength) {
   for (;;) {
     waitForKey();
     if (keys.empty()) {  // the input has ended
-      if (!typed) return std::nullopt;
+      // Without a screen a cut-off line is not run: nobody saw it typed.
+      if (!typed || screenLost_) return std::nullopt;
       editor.finish();
       flush();
       return editor.text();
@@ -230,6 +245,7 @@ std::optional<std::string> PosixTerminal::readLine(std::size_t maxLength) {
     typed = true;
     if (editor.press(key)) {
       flush();
+      if (screenLost_) return std::nullopt;
       return editor.text();
     }
   }
@@ -238,6 +254,7 @@ std::optional<std::string> PosixTerminal::readLine(std::size_t maxLength) {
 bool PosixTerminal::breakRequested() {
   // Long computations call this now and then: a good moment to show output.
   if (!out_.empty()) flush();
+  if (screenLost_) return true;
   gather(/*waitForEscape=*/false);
   auto& keys = decoder_.keys();
   for (auto it = keys.begin(); it != keys.end(); ++it) {

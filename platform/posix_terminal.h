@@ -35,7 +35,10 @@ namespace platform {
 /// Output: clearScreen "\x1b[2J\x1b[H", moveToColumn(n) "\x1b[nG",
 /// endLine "\r\n", colours as SGR codes of the PC palette (ansiColourCode).
 /// It is buffered and written before every wait for a key, when about 4 KiB
-/// have gathered, on flush() and on destruction.
+/// have gathered, on flush() and on destruction. A write the screen takes
+/// only in part goes on where it stopped (waiting while a non-blocking
+/// screen is full); one that fails for any other reason than EINTR and
+/// EAGAIN loses the screen (see Console::screenLost).
 ///
 /// Nothing here prints errors or ends the program.
 class PosixTerminal : public Console {
@@ -79,6 +82,7 @@ class PosixTerminal : public Console {
   /// pending at the end counts once it has been pending for 25 ms.
   bool breakRequested() override;
   void flush() override;
+  bool screenLost() const override { return screenLost_; }
 
  private:
   /// Reads the bytes available now (poll with `timeoutMs`, -1 waits) into
@@ -89,6 +93,8 @@ class PosixTerminal : public Console {
   void gather(bool waitForEscape);
   int escapeMillisecondsLeft() const;
   void put(std::string_view bytes);
+  /// The screen failed: drop what is pending and end the input.
+  void loseScreen();
 
   int inFd_;
   int outFd_;
@@ -97,6 +103,7 @@ class PosixTerminal : public Console {
   termios saved_{};
   KeyDecoder decoder_;
   bool inputEnded_ = false;
+  bool screenLost_ = false;
   std::optional<std::chrono::steady_clock::time_point> escapeSince_;
   std::string out_;
   LineHistory history_;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -323,6 +324,102 @@ TEST(PosixTerminal, WaitForKeyBlocksUntilAKeyArrives) {
   terminal.waitForKey();
   typist.join();
   EXPECT_EQ(terminal.pollKey().text, extendedKey(scan::kDown));
+}
+
+// A screen that takes the output in parts (a non-blocking pipe that fills
+// up) gets every byte once, in order, however the writes are cut.
+TEST(PosixTerminal, PartialScreenWritesGoOnWhereTheyStopped) {
+  Pipe in, out;
+  ASSERT_GE(::fcntl(out.write, F_SETPIPE_SZ, 4096), 0);
+  ASSERT_EQ(::fcntl(out.write, F_SETFL, ::fcntl(out.write, F_GETFL) | O_NONBLOCK), 0);
+  std::string text;
+  for (int i = 0; text.size() < 100000; ++i) text += std::to_string(i) + ",";
+  std::string got;
+  std::thread reader([&] {
+    while (got.size() < text.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::string part = readFor(out.read, 1000, std::chrono::milliseconds(2000));
+      if (part.empty()) break;
+      got += part;
+    }
+  });
+  {
+    PosixTerminal terminal(in.read, out.write);
+    terminal.write(text);
+    terminal.flush();
+    EXPECT_FALSE(terminal.screenLost());
+  }
+  reader.join();
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text) << "bytes lost, doubled or out of order";
+}
+
+// A screen that fails for good is given up at once, whatever the failure;
+// from then on nothing is written and the input has ended, so that nothing
+// waits for keys nobody can see the need for.
+TEST(PosixTerminal, AFailingScreenIsLostAndEndsTheInput) {
+  struct Case {
+    const char* name;
+    std::function<int(Pipe&)> screen;  ///< gives the descriptor to draw on
+  };
+  const std::vector<Case> table = {
+      {"reader gone (EPIPE)",
+       [](Pipe& out) {
+         ::close(out.read);
+         out.read = -1;
+         return out.write;
+       }},
+      {"closed descriptor (EBADF)",
+       [](Pipe& out) {
+         const int fd = out.write;
+         ::close(fd);
+         out.write = -1;
+         return fd;
+       }},
+      {"read-only descriptor (EBADF)", [](Pipe& out) { return out.read; }},
+  };
+  ::signal(SIGPIPE, SIG_IGN);
+  for (const Case& c : table) {
+    Pipe in, out;
+    in.send("SQ");  // keys waiting: a lost screen drops them too
+    const int fd = c.screen(out);
+    PosixTerminal terminal(in.read, fd);
+    EXPECT_FALSE(terminal.screenLost()) << c.name;
+    terminal.write("Status");
+    terminal.flush();  // returns: no retrying a write that cannot succeed
+    EXPECT_TRUE(terminal.screenLost()) << c.name;
+    EXPECT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput) << c.name;
+    terminal.waitForKey();
+    EXPECT_EQ(terminal.readLine(255), std::nullopt) << c.name;
+    EXPECT_TRUE(terminal.breakRequested()) << c.name;
+    terminal.write(std::string(10000, 'x'));  // dropped, not retried
+    terminal.flush();
+  }
+}
+
+// A keyboard that cannot be read any more (hung up, or its descriptor
+// closed under the program) ends the input; polling it must not spin.
+TEST(PosixTerminal, AFailingKeyboardEndsTheInput) {
+  {
+    Pipe in, out;
+    PosixTerminal terminal(in.read, out.write);
+    ::close(in.read);
+    in.read = -1;
+    errno = EAGAIN;  // what a former call may have left behind
+    ASSERT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput);
+    terminal.waitForKey();
+    EXPECT_EQ(terminal.readLine(255), std::nullopt);
+  }
+  {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixTerminal terminal(pty.slave, pty.slave);
+    ASSERT_TRUE(terminal.isTerminal());
+    testing::closeFd(pty.master);  // a hang-up: reads fail with EIO
+    errno = EAGAIN;
+    ASSERT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput);
+    terminal.waitForKey();
+  }
 }
 
 }  // namespace
