@@ -54,8 +54,7 @@ std::optional<std::string> serialPortPath(std::string_view name);
 /// of descriptors 0-2 or the controlling terminal, by whatever name), and a
 /// port another program holds. The reason is "<path>: " and the cause: the
 /// system's error text, "not a serial port (not a terminal)", "the program's
-/// own terminal (keyboard and screen), not a serial port" or "in use by
-/// another program". Received bytes with a framing or parity fault, and
+/// own terminal, not a serial port" or "in use by another program". Received bytes with a framing or parity fault, and
 /// breaks, are dropped. The port's settings as found are put back when it is
 /// closed or destroyed, and by the handlers of terminal_guard.h when the
 /// program ends by a signal.

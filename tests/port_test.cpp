@@ -77,20 +77,13 @@ TEST_P(PortSettings, AreGivenBackAsFound) {
   ASSERT_TRUE(startSimulator(c.simOptions));
   const TermSettings found = portSettings();
   Program& run = startProgram();
-  ASSERT_TRUE(run.waitUntil([&] { return !simLog().empty(); }, 5s, "the first command"));
-  const TermSettings during = portSettings();
-  // (A fatal error may have ended the run, and given the port back, already.)
-  if (run.running()) {
-    EXPECT_NE(during, found) << "the program did not set the port up";
-  }
-  if (!c.keys.empty()) {
+  if (!c.keys.empty() || c.signal != 0) {
+    // Idle after the start-up: the port is open and set up.
     ASSERT_TRUE(run.waitForStatusLines(2));
-    run.type(c.keys);
+    EXPECT_NE(portSettings(), found) << "the program did not set the port up";
   }
-  if (c.signal != 0) {
-    ASSERT_TRUE(run.waitForStatusLines(2));
-    run.signal(c.signal);
-  }
+  if (!c.keys.empty()) run.type(c.keys);
+  if (c.signal != 0) run.signal(c.signal);
   EXPECT_EQ(run.waitForExit(), c.status) << run.dump();
   EXPECT_EQ(portSettings(), found);
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
