@@ -258,10 +258,19 @@ bool PosixTerminal::breakRequested() {
   gather(/*waitForEscape=*/false);
   auto& keys = decoder_.keys();
   for (auto it = keys.begin(); it != keys.end(); ++it) {
-    if (*it == "\x1b" || *it == "\x03") {
+    if (*it != "\x1b" && *it != "\x03") continue;
+    if (!raw_) {
+      // Keys from a pipe or a file are a script: they stay, in order.
       keys.erase(it);
       return true;
     }
+    // As a shell does on Ctrl-C: what was typed ahead goes with the break,
+    // so that a reflexive Up and Enter cannot start the loop again.
+    ::tcflush(inFd_, TCIFLUSH);
+    decoder_.resolvePending();
+    keys.clear();
+    escapeSince_.reset();
+    return true;
   }
   return false;
 }

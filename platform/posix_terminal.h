@@ -79,7 +79,9 @@ class PosixTerminal : public Console {
   /// from the same queue as pollKey's, typed-ahead keys first.
   std::optional<std::string> readLine(std::size_t maxLength) override;
   /// Esc or Ctrl-C among the keys arrived so far. Never waits: an Esc still
-  /// pending at the end counts once it has been pending for 25 ms.
+  /// pending at the end counts once it has been pending for 25 ms. On a
+  /// terminal every key typed ahead, read or not, is dropped with the break;
+  /// from a pipe or a file the other keys stay.
   bool breakRequested() override;
   void flush() override;
   bool screenLost() const override { return screenLost_; }

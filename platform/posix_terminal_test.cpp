@@ -422,5 +422,29 @@ TEST(PosixTerminal, AFailingKeyboardEndsTheInput) {
   }
 }
 
+// On a terminal a break drops every key typed ahead, as a shell does on
+// Ctrl-C: those the program has read and those still in the terminal's queue,
+// before the break key and after it. (From a pipe the keys are a script and
+// stay: see BreakRequestedTakesOnlyTheBreakKey.)
+TEST(PosixTerminal, BreakOnATerminalDropsTheKeysTypedAhead) {
+  for (const std::string breakKey : {"\x03", "\x1b"}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixTerminal terminal(pty.slave, pty.slave);
+    ASSERT_TRUE(terminal.isTerminal());
+    // More than one read takes: the rest waits in the terminal's queue.
+    const std::string typed = "\x1b[A\r" + breakKey + "\r" + std::string(6000, 'x');
+    ASSERT_TRUE(writeAll(pty.master, typed));
+    if (breakKey == "\x1b") std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_TRUE(terminal.breakRequested());
+    EXPECT_FALSE(terminal.breakRequested());
+    EXPECT_EQ(terminal.pollKey().kind, KeyPoll::Kind::Nothing) << "a key typed ahead is left";
+    // Keys typed after the break count as usual.
+    ASSERT_TRUE(writeAll(pty.master, "5\r"));
+    terminal.waitForKey();
+    EXPECT_EQ(drain(terminal), (std::vector<std::string>{"5", "\r"}));
+  }
+}
+
 }  // namespace
 }  // namespace platform
