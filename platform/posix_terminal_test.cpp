@@ -26,22 +26,13 @@ using testing::Pipe;
 using testing::Pty;
 using testing::readAvailable;
 using testing::readFor;
+using testing::sameSettings;
+using testing::settingsOf;
 using testing::writeAll;
-
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 bool isRaw(const termios& t) {
   return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
          (t.c_oflag & OPOST) == 0 && t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
-}
-
-termios settingsOf(int fd) {
-  termios t{};
-  ::tcgetattr(fd, &t);
-  return t;
 }
 
 std::vector<std::string> drain(PosixTerminal& terminal) {

@@ -27,6 +27,8 @@ namespace {
 using std::chrono::milliseconds;
 using testing::Pty;
 using testing::readFor;
+using testing::sameSettings;
+using testing::settingsOf;
 using testing::writeAll;
 
 /// A fresh directory that is the current directory while the object lives.
@@ -242,18 +244,6 @@ TEST(SerialPort, CloseIsSafeTwiceAndEndsTheChannel) {
   r.port->close();
   EXPECT_EQ(r.port->readByte(milliseconds(0)).kind, ReadResult::Kind::Failed);
   EXPECT_FALSE(r.port->write("x").ok);
-}
-
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
-termios settingsOf(int fd) {
-  termios t{};
-  ::tcgetattr(fd, &t);
-  return t;
 }
 
 // The program's own terminal is never taken for the port: the terminal of
