@@ -5,8 +5,8 @@
 #include <csignal>
 
 #include "app/command_loop.h"
-#include "app/entry_console_adapter.h"
 #include "app/screens.h"
+#include "link/entry_console_adapter.h"
 #include "link/program_end.h"
 #include "link/session.h"
 #include "link/startup.h"
@@ -19,7 +19,7 @@ int main() {
   // the screen. Without /dev/null there is nothing safe to run with.
   if (!platform::prepareStandardDescriptors()) return 1;
   platform::PosixTerminal terminal;  // raw keyboard until every way out
-  app::EntryConsoleAdapter entryConsole(terminal);
+  devicelink::EntryConsoleAdapter entryConsole(terminal);
   numentry::NumberEntry numberEntry(entryConsole);
   devicelink::Session session(terminal, entryConsole, numberEntry);
 

@@ -39,7 +39,7 @@ std::vector<std::string> fileItems(const std::string& bytes, std::size_t count) 
   FileItemSource file(std::make_unique<StringSource>(bytes));
   std::vector<std::string> items;
   for (std::size_t i = 0; i < count; ++i) {
-    ItemRead r = file.readItem();
+    ItemRead r = file.nextItem();
     items.push_back(r.kind == ItemRead::Kind::Item ? r.text : "<fail>");
   }
   return items;
@@ -49,7 +49,7 @@ std::vector<std::string> lineItems(const std::string& bytes, std::size_t count) 
   LineSource line(bytes);
   std::vector<std::string> items;
   for (std::size_t i = 0; i < count; ++i) {
-    ItemRead r = readItem(line, false);
+    ItemRead r = scanItem(line, false);
     switch (r.kind) {
       case ItemRead::Kind::Item: items.push_back(r.text); break;
       case ItemRead::Kind::TimedOut: items.push_back("<timeout>"); break;
@@ -89,18 +89,18 @@ TEST(ConfigurationFileItems, ReadTheUsualForms) {
 
 TEST(ConfigurationFileItems, FailsAtTheEndOrOnCode26First) {
   FileItemSource one(std::make_unique<StringSource>("COM1\r\n"));
-  EXPECT_EQ(one.readItem().kind, ItemRead::Kind::Item);
-  EXPECT_EQ(one.readItem().kind, ItemRead::Kind::EndOfFile);
+  EXPECT_EQ(one.nextItem().kind, ItemRead::Kind::Item);
+  EXPECT_EQ(one.nextItem().kind, ItemRead::Kind::EndOfFile);
 
   FileItemSource empty(std::make_unique<StringSource>(""));
-  EXPECT_EQ(empty.readItem().kind, ItemRead::Kind::EndOfFile);
+  EXPECT_EQ(empty.nextItem().kind, ItemRead::Kind::EndOfFile);
 
   FileItemSource blanks(std::make_unique<StringSource>("    "));
-  EXPECT_EQ(blanks.readItem().kind, ItemRead::Kind::EndOfFile);
+  EXPECT_EQ(blanks.nextItem().kind, ItemRead::Kind::EndOfFile);
 
   FileItemSource marker(std::make_unique<StringSource>("COM1\r\n\x1a"));
-  EXPECT_EQ(marker.readItem().kind, ItemRead::Kind::Item);
-  EXPECT_EQ(marker.readItem().kind, ItemRead::Kind::Code26);
+  EXPECT_EQ(marker.nextItem().kind, ItemRead::Kind::Item);
+  EXPECT_EQ(marker.nextItem().kind, ItemRead::Kind::Code26);
 }
 
 TEST(DeviceReplyItems, FollowTheLineRule) {
