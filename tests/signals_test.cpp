@@ -22,10 +22,12 @@ struct Ending {
   friend void PrintTo(const Ending& c, std::ostream* out) { *out << "SIG" << c.name; }
 };
 
+// SIGSEGV, SIGBUS and SIGFPE are left to the unit tests (posix_terminal_test),
+// which know when a sanitizer build has taken them over.
 std::vector<Ending> endingSignals() {
   std::vector<Ending> all;
-  for (int s : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
-                SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS}) {
+  for (int s : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU,
+                SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS}) {
     all.push_back({sigabbrev_np(s), s});
   }
   all.push_back({"RTMIN", SIGRTMIN});
