@@ -11,8 +11,13 @@
 #include "app/command_mode.h"
 #include "app/exit_status.h"
 #include "app/interactive.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file or port may become the keyboard or
+  // the screen, nor stdout or stderr. Without /dev/null there is nothing safe
+  // to run with.
+  if (!platform::prepareStandardDescriptors()) return 1;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const auto parsed = app::parseCommandLine(arguments);
   if (const auto* error = std::get_if<app::UsageError>(&parsed)) {

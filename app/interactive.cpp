@@ -1,5 +1,7 @@
 #include "app/interactive.h"
 
+#include <csignal>
+
 #include "app/command_line.h"
 #include "app/command_loop.h"
 #include "link/entry_console_adapter.h"
@@ -30,6 +32,11 @@ int runInteractive(const CommandLine& commandLine) {
     status = end.status;
   }
   terminal.flush();
+  // The screen went away (as in "fe5680a | head -1"): the status a shell
+  // reports for a program that SIGPIPE ended, as pipelines expect, although
+  // the program ended the normal way.
+  constexpr int kScreenLostStatus = 128 + SIGPIPE;
+  if (status == 0 && terminal.screenLost()) status = kScreenLostStatus;
   return status;
 }
 

@@ -65,6 +65,9 @@ void logExchange(Session& session, LogDirection direction, std::string_view text
 }  // namespace
 
 void sendCommand(Session& session, std::string_view command, Place place) {
+  // Nobody would see what the device does from here on: it gets nothing
+  // more, and the program ends as at the end of the input.
+  if (session.console.screenLost()) endOfInput();
   // Logged first: the device never gets a line the log does not hold.
   logExchange(session, LogDirection::Sent, command, place);
   platform::WriteResult written = session.link->writeLine(command);
