@@ -26,7 +26,8 @@ namespace {
 
 using devicelink::Session;
 
-void printStatus(const Session& session, const CommandLine& line, std::optional<std::string> time = {}) {
+// False when stdout is gone (its reader ended: SIGPIPE is ignored).
+bool printStatus(const Session& session, const CommandLine& line, std::optional<std::string> time = {}) {
   if (line.json) {
     std::cout << statusJson(session.device, time);
   } else {
@@ -34,6 +35,7 @@ void printStatus(const Session& session, const CommandLine& line, std::optional<
     std::cout << statusText(session.device);
   }
   std::cout << '\n' << std::flush;
+  return static_cast<bool>(std::cout);
 }
 
 // Keys F and R without the keyboard: the status query, the argument as the
@@ -91,7 +93,9 @@ int repeatStatus(Session& session, const CommandLine& line, const platform::Stop
   auto next = Clock::now();
   for (std::int64_t printed = 0; !stop.requested();) {
     devicelink::queryStatus(session);
-    printStatus(session, line, devicelink::utcTimestamp(std::chrono::system_clock::now()));
+    if (!printStatus(session, line, devicelink::utcTimestamp(std::chrono::system_clock::now()))) {
+      return kExitOutputLost;
+    }
     if (line.count && ++printed >= *line.count) break;
     // A query that took longer than the interval is not made up for with a
     // burst: the schedule starts again from now.
@@ -106,7 +110,10 @@ int repeatStatus(Session& session, const CommandLine& line, const platform::Stop
 }  // namespace
 
 int runCommand(const CommandLine& line) {
-  if (line.command == Command::Calc) return runCalculator(line.argument, std::cout, std::cerr);
+  if (line.command == Command::Calc) {
+    const int status = runCalculator(line.argument, std::cout, std::cerr);
+    return std::cout ? status : kExitOutputLost;
+  }
 
   // Caught from the start, so that a stop before the first line still ends
   // cleanly, with status 0.
@@ -122,7 +129,7 @@ int runCommand(const CommandLine& line) {
     devicelink::openCommandLink(session, linkSettingsOf(line));
     if (stop) return repeatStatus(session, line, *stop);
     if (std::optional<int> ended = runDeviceCommand(session, entryConsole, line)) return *ended;
-    printStatus(session, line);
+    if (!printStatus(session, line)) return kExitOutputLost;
   } catch (const devicelink::ProgramEnd& end) {
     console.finish();
     return end.status;

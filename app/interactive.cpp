@@ -1,11 +1,10 @@
 #include "app/interactive.h"
 
-#include <csignal>
-
 #include "app/command_line.h"
 #include "app/command_loop.h"
-#include "link/entry_console_adapter.h"
+#include "app/exit_status.h"
 #include "app/screens.h"
+#include "link/entry_console_adapter.h"
 #include "link/program_end.h"
 #include "link/session.h"
 #include "link/startup.h"
@@ -32,11 +31,7 @@ int runInteractive(const CommandLine& commandLine) {
     status = end.status;
   }
   terminal.flush();
-  // The screen went away (as in "fe5680a | head -1"): the status a shell
-  // reports for a program that SIGPIPE ended, as pipelines expect, although
-  // the program ended the normal way.
-  constexpr int kScreenLostStatus = 128 + SIGPIPE;
-  if (status == 0 && terminal.screenLost()) status = kScreenLostStatus;
+  if (status == 0 && terminal.screenLost()) status = kExitOutputLost;
   return status;
 }
 

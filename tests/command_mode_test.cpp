@@ -350,6 +350,19 @@ TEST_F(CommandMode, EveryEndsOnSigintOrSigtermAfterTheLineInProgress) {
   }
 }
 
+// A reader that goes away (as "| head -1" does) ends the repetition, with
+// the status a shell reports for a program that SIGPIPE ended.
+TEST_F(CommandMode, EveryEndsWhenStdoutGoesAway) {
+  ASSERT_TRUE(device());
+  const std::string program = programPath();
+  CommandResult result = runCommand(
+      {"-c", "'" + program + "' status --every 0.05 | head -n 1; echo \"status ${PIPESTATUS[0]}\""}, 10s,
+      "/bin/bash");
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  EXPECT_EQ(result.out.substr(25), kStatus + "\nstatus 141\n") << result.out;
+  EXPECT_EQ(result.err, "");
+}
+
 // ------------------------------------------------- port and configuration
 
 TEST_F(CommandMode, PortPathNeedsNoConfigurationFile) {
