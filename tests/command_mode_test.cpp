@@ -537,6 +537,31 @@ TEST_F(CommandMode, InteractiveProgramWithPortAndLog) {
   EXPECT_EQ(log[4].substr(24), " < OK");
 }
 
+// The interactive program with --config, and with a log it cannot open:
+// error 75 as the title screen's next line, before anything is sent.
+TEST_F(CommandMode, InteractiveProgramWithConfigAndAnUnopenableLog) {
+  dir_.write("lab.cfg", "COM1\r\n8388608\r\n");
+  ASSERT_TRUE(startSimulator());
+  {
+    ProgramOptions options;
+    options.arguments = {"--config", "lab.cfg"};
+    options.input = Input::Pipe;
+    options.input_bytes = "Q";
+    Program& program = startProgram(options);
+    EXPECT_EQ(program.waitForExit(), ExitStatus::exited(0)) << program.dump();
+    EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=2ABB5362SN000001", "S"}));
+  }
+  ProgramOptions options;
+  options.arguments = {"--config", "lab.cfg", "--log", dir_.path()};
+  options.input = Input::Pipe;
+  options.input_bytes = "Q";
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(75)) << program.dump();
+  EXPECT_TRUE(program.screen().contains("Error 75 at pgm-ctr: openSessionLog (" + dir_.path() + ": Is a directory)"))
+      << program.dump();
+  EXPECT_EQ(simLog().size(), 3u);
+}
+
 // ------------------------------------------------------------ usage errors
 
 struct UsageCase {
