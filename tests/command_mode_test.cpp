@@ -7,7 +7,6 @@
 #include <charconv>
 #include <chrono>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -19,7 +18,6 @@ namespace e2e {
 namespace {
 
 const std::string kStatus = "R=50255000.000000Hz F=32F0B146SN000001        10000000.004566 Hz 32F0B146 hex";
-const std::string kTime = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)";
 
 class CommandMode : public EndToEnd {
  protected:
@@ -139,16 +137,27 @@ class JsonReader {
       at_ += 4;
       return JsonValue(nullptr);
     }
-    // JSON's number grammar: -?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?
-    static const std::regex number(R"(-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?)");
-    std::size_t end = at_;
-    while (end < text_.size() && std::string_view("+-.eE0123456789").find(text_[end]) != std::string_view::npos) ++end;
-    const std::string token(text_.substr(at_, end - at_));
-    if (token.empty() || !std::regex_match(token, number)) return fail("bad number '" + token + "'");
+    // JSON's number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    const std::size_t start = at_;
+    take('-');
+    if (take('0')) {
+    } else if (!digits()) {
+      return fail("bad number");
+    }
+    if (take('.') && !digits()) return fail("no digit after the point");
+    if (take('e') || take('E')) {
+      if (!take('+')) take('-');
+      if (!digits()) return fail("no exponent digits");
+    }
     double v = 0;
-    std::from_chars(token.data(), token.data() + token.size(), v);
-    at_ = end;
+    auto [end, err] = std::from_chars(text_.data() + start, text_.data() + at_, v);
+    if (err != std::errc() || end != text_.data() + at_) return fail("unreadable number");
     return JsonValue(v);
+  }
+  bool digits() {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    return at_ > start;
   }
 
   std::string_view text_;
@@ -303,8 +312,10 @@ TEST_F(CommandMode, EveryRepeatsTheQueryCountTimes) {
   EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
   const std::vector<std::string> lines = linesOf(result.out);
   ASSERT_EQ(lines.size(), 3u) << result.out;
-  const std::regex line(kTime + " " + std::regex_replace(kStatus, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
-  for (const std::string& l : lines) EXPECT_TRUE(std::regex_match(l, line)) << l;
+  for (const std::string& l : lines) {
+    EXPECT_TRUE(isUtcTimestamp(l.substr(0, 24))) << l;
+    EXPECT_EQ(l.substr(24), " " + kStatus);
+  }
   // In time order, and the waits were waited: two intervals at least.
   EXPECT_LE(lines[0].substr(0, 24), lines[1].substr(0, 24));
   EXPECT_LE(lines[1].substr(0, 24), lines[2].substr(0, 24));
@@ -322,7 +333,7 @@ TEST_F(CommandMode, EveryWithJsonGivesOneObjectPerLineWithItsTime) {
     JsonObject object = parsedJson(l, &order);
     EXPECT_EQ(order, (std::vector<std::string>{"time", "reference_hz", "word", "serial", "frequency_hz"}));
     ASSERT_TRUE(std::holds_alternative<std::string>(object["time"])) << l;
-    EXPECT_TRUE(std::regex_match(std::get<std::string>(object["time"]), std::regex(kTime))) << l;
+    EXPECT_TRUE(isUtcTimestamp(std::get<std::string>(object["time"]))) << l;
     EXPECT_EQ(object["word"], JsonValue(std::string("32F0B146")));
   }
 }
@@ -441,7 +452,7 @@ TEST_F(CommandMode, LogHoldsEveryLineSentAndEveryItemReceived) {
   EXPECT_EQ(lines[0], "an earlier line");
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const std::string& line = lines[i + 1];
-    EXPECT_TRUE(std::regex_match(line.substr(0, 24), std::regex(kTime))) << line;
+    EXPECT_TRUE(isUtcTimestamp(line.substr(0, 24))) << line;
     EXPECT_EQ(line.substr(24), " " + expected[i]);
   }
 

@@ -762,6 +762,16 @@ std::string Program::dump() const {
 
 // ------------------------------------------------- runs without a terminal
 
+bool isUtcTimestamp(std::string_view text) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 CommandRun::CommandRun(const TempDir& dir, std::vector<std::string> arguments, std::string path) {
   ignoreSigpipe();
   std::vector<std::string> args{std::move(path)};

@@ -333,6 +333,10 @@ class CommandRun {
   std::function<std::string()> diagnostics_;
 };
 
+/// True for an ISO 8601 UTC timestamp with milliseconds, as the program
+/// writes them: "2026-12-22T06:30:00.123Z" (24 characters).
+bool isUtcTimestamp(std::string_view text);
+
 /// What a finished run without a terminal gave.
 struct CommandResult {
   ExitStatus status;

@@ -15,7 +15,6 @@
 // simulator, HOME the directory, fe5680a on the PATH.
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,21 +61,18 @@ std::string readGuide() {
 }
 
 // "<time>" matches a UTC timestamp; everything else literally.
-bool matchesOutput(const std::string& actual, const std::string& expected) {
-  static const std::string kTime = "<time>";
-  std::string pattern;
-  for (std::size_t at = 0; at < expected.size();) {
-    const std::size_t next = expected.find(kTime, at);
-    const std::string literal = expected.substr(at, next == std::string::npos ? std::string::npos : next - at);
-    for (char c : literal) {
-      if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-      pattern += c;
-    }
-    if (next == std::string::npos) break;
-    pattern += R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)";
-    at = next + kTime.size();
+bool matchesOutput(std::string_view actual, std::string_view expected) {
+  static constexpr std::string_view kTime = "<time>";
+  constexpr std::size_t kTimestampLength = 24;
+  for (;;) {
+    const std::size_t next = expected.find(kTime);
+    if (next == std::string_view::npos) return actual == expected;
+    if (actual.substr(0, next) != expected.substr(0, next)) return false;
+    actual.remove_prefix(next);
+    if (!isUtcTimestamp(actual.substr(0, kTimestampLength))) return false;
+    actual.remove_prefix(kTimestampLength);
+    expected.remove_prefix(next + kTime.size());
   }
-  return std::regex_match(actual, std::regex(pattern));
 }
 
 // The command of a crontab line: what follows the five time fields.
