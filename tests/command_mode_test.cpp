@@ -400,6 +400,21 @@ TEST_F(CommandMode, PortPathIsCheckedAsTheConfiguredPortIs) {
             "Error 68 at pgm-ctr: openDeviceLink (" + dir_.file("nowhere") + ": No such file or directory)\n");
 }
 
+// The port lock holds against command mode too: a command never talks to
+// a device the interactive program is using.
+TEST_F(CommandMode, PortInUseIsRefused) {
+  ASSERT_TRUE(startUp());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"status"}, std::vector<std::string>{"--port", sim_->linkPath(), "store"}}) {
+    CommandResult result = runCommand(arguments);
+    EXPECT_EQ(result.status, ExitStatus::exited(68));
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("Error 68 at pgm-ctr: openDeviceLink (")) << result.err;
+    EXPECT_NE(result.err.find("in use by another program"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+}
+
 TEST_F(CommandMode, ConfigurationFileOptionAndItsAbsence) {
   ASSERT_TRUE(startSimulator());
   // Without FE5680A.CFG and without --port: error 53, as at start-up.
