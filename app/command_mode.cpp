@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <iostream>
+#include <ostream>
 
 #include "app/calculator.h"
 #include "app/command_console.h"
@@ -19,6 +19,7 @@
 #include "link/tuning.h"
 #include "numentry/number_entry.h"
 #include "numentry/typed_line.h"
+#include "platform/fd_stream.h"
 #include "platform/stop_signals.h"
 
 namespace app {
@@ -27,26 +28,28 @@ namespace {
 using devicelink::Session;
 
 // False when stdout is gone (its reader ended: SIGPIPE is ignored).
-bool printStatus(const Session& session, const CommandLine& line, std::optional<std::string> time = {}) {
+bool printStatus(std::ostream& out, const Session& session, const CommandLine& line,
+                 std::optional<std::string> time = {}) {
   if (line.json) {
-    std::cout << statusJson(session.device, time);
+    out << statusJson(session.device, time);
   } else {
-    if (time) std::cout << *time << ' ';
-    std::cout << statusText(session.device);
+    if (time) out << *time << ' ';
+    out << statusText(session.device);
   }
-  std::cout << '\n' << std::flush;
-  return static_cast<bool>(std::cout);
+  out << '\n' << std::flush;
+  return static_cast<bool>(out);
 }
 
 // Keys F and R without the keyboard: the status query, the argument as the
 // typed line with the value being changed (`value` of the device state) on
 // the stack, then the key's own operation with the result. The exit status
 // when the line ends the program instead (BYE or STOP, 0; a failed line, 1).
-std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole, const CommandLine& line,
-                             double devicelink::DeviceState::*value, void (*operation)(Session&, double)) {
+std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole, std::ostream& err,
+                             const CommandLine& line, double devicelink::DeviceState::*value,
+                             void (*operation)(Session&, double)) {
   devicelink::queryStatus(session);
   const CommandEntry result = runCommandEntry(session.entry, entryConsole, line.argument, session.device.*value,
-                                              session.device.ReferenceFrequency, std::cerr);
+                                              session.device.ReferenceFrequency, err);
   if (!result.value) return result.status;
   operation(session, *result.value);
   return std::nullopt;
@@ -54,14 +57,14 @@ std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole
 
 // Runs the device command. nullopt when its status is to be printed; the
 // exit status when the program ends without it.
-std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole,
+std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole, std::ostream& err,
                                     const CommandLine& line) {
   switch (line.command) {
     case Command::Status:
       devicelink::queryStatus(session);
       break;
     case Command::Set:
-      return enterThen(session, entryConsole, line, &devicelink::DeviceState::OutputFrequency,
+      return enterThen(session, entryConsole, err, line, &devicelink::DeviceState::OutputFrequency,
                        devicelink::sendFrequencyCommand);
     case Command::Step:
       devicelink::queryStatus(session);
@@ -69,7 +72,7 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
                        line.steps < 0 ? devicelink::StepDirection::Down : devicelink::StepDirection::Up);
       break;
     case Command::Ref:
-      return enterThen(session, entryConsole, line, &devicelink::DeviceState::ReferenceFrequency,
+      return enterThen(session, entryConsole, err, line, &devicelink::DeviceState::ReferenceFrequency,
                        devicelink::setReferenceFrequency);
     case Command::Store:
       devicelink::storeInEeprom(session);
@@ -87,13 +90,14 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
 
 // status --every: one line per query, on a fixed schedule, until --count
 // lines or SIGINT/SIGTERM; the line in progress is always finished.
-int repeatStatus(Session& session, const CommandLine& line, const platform::StopSignals& stop) {
+int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
+                 const platform::StopSignals& stop) {
   using Clock = std::chrono::steady_clock;
   const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
   auto next = Clock::now();
   for (std::int64_t printed = 0; !stop.requested();) {
     devicelink::queryStatus(session);
-    if (!printStatus(session, line, devicelink::utcTimestamp(std::chrono::system_clock::now()))) {
+    if (!printStatus(out, session, line, devicelink::utcTimestamp(std::chrono::system_clock::now()))) {
       return kExitOutputLost;
     }
     if (line.count && ++printed >= *line.count) break;
@@ -110,9 +114,11 @@ int repeatStatus(Session& session, const CommandLine& line, const platform::Stop
 }  // namespace
 
 int runCommand(const CommandLine& line) {
+  platform::FdOstream out(1);
+  platform::FdOstream err(2);
   if (line.command == Command::Calc) {
-    const int status = runCalculator(line.argument, std::cout, std::cerr);
-    return std::cout ? status : kExitOutputLost;
+    const int status = runCalculator(line.argument, out, err);
+    return out ? status : kExitOutputLost;
   }
 
   // Caught from the start, so that a stop before the first line still ends
@@ -120,16 +126,16 @@ int runCommand(const CommandLine& line) {
   std::optional<platform::StopSignals> stop;
   if (line.everySeconds) stop.emplace();
 
-  CommandConsole console(std::cerr);
-  CommandEntryConsole entryConsole(std::cout);
+  CommandConsole console(err);
+  CommandEntryConsole entryConsole(out);
   numentry::NumberEntry entry(entryConsole);
   Session session(console, entryConsole, entry);
   session.reporting = devicelink::Reporting::Command;
   try {
     devicelink::openCommandLink(session, linkSettingsOf(line));
-    if (stop) return repeatStatus(session, line, *stop);
-    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, line)) return *ended;
-    if (!printStatus(session, line)) return kExitOutputLost;
+    if (stop) return repeatStatus(out, session, line, *stop);
+    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) return *ended;
+    if (!printStatus(out, session, line)) return kExitOutputLost;
   } catch (const devicelink::ProgramEnd& end) {
     console.finish();
     return end.status;

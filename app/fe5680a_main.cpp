@@ -2,7 +2,6 @@
 // command, from the keyboard (FE5680A.CFG in the current directory says which
 // port and which start-up frequency); with one, runs that command and ends.
 
-#include <iostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "app/command_mode.h"
 #include "app/exit_status.h"
 #include "app/interactive.h"
+#include "platform/fd_stream.h"
 #include "platform/standard_descriptors.h"
 
 int main(int argc, char** argv) {
@@ -21,16 +21,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const auto parsed = app::parseCommandLine(arguments);
   if (const auto* error = std::get_if<app::UsageError>(&parsed)) {
-    std::cerr << app::usageErrorLine(*error) << '\n';
+    platform::FdOstream(2) << app::usageErrorLine(*error) << '\n';
     return app::kExitUsage;
   }
   const app::CommandLine& commandLine = std::get<app::CommandLine>(parsed);
   switch (commandLine.action) {
     case app::CommandLine::Action::Help:
-      std::cout << app::usageText();
+      platform::FdOstream(1) << app::usageText();
       return app::kExitDone;
     case app::CommandLine::Action::Version:
-      std::cout << app::versionLine() << '\n';
+      platform::FdOstream(1) << app::versionLine() << '\n';
       return app::kExitDone;
     case app::CommandLine::Action::Run:
       break;
