@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"WordOne",
                    {"--word", "00000001"},
                    " R=50255000.000000Hz F=00000001SN000001               0.011701 Hz 00000001 hex"},
+        // Exactly 147231.4453125 Hz: the tie at the seventh decimal goes up.
+        StatusCase{"ExactTieRoundsUp",
+                   {"--word", "00C00000"},
+                   " R=50255000.000000Hz F=00C00000SN000001          147231.445313 Hz 00C00000 hex"},
         StatusCase{"WordSixteen",
                    {"--word", "00000010"},
                    " R=50255000.000000Hz F=00000010SN000001               0.187214 Hz 00000010 hex"},
