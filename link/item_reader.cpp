@@ -84,6 +84,7 @@ int FileItemSource::get() {
     return c;
   }
   int c = file_->next();
+  if (c == platform::CharSource::kError) return kFailed;
   return c < 0 ? kEnd : c;
 }
 

@@ -56,6 +56,8 @@ class FileItemSource : public ItemSource {
   void unget(int c) override { pending_ = c; }
   /// One item by the disk-file rule.
   ItemRead readItem() { return devicelink::readItem(*this, true); }
+  /// Why a read failed (Kind::Failed): the file's read error.
+  std::string readError() const { return file_->error(); }
 
  private:
   static constexpr int kNone = -100;

@@ -8,16 +8,20 @@
 namespace devicelink {
 namespace {
 
-/// Bytes, then either the end of the file or (for the line) a time-out.
+/// Bytes, then the end of the file, or a read error with `failAtEnd`.
 class StringSource : public platform::CharSource {
  public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit StringSource(std::string bytes, bool failAtEnd = false)
+      : bytes_(std::move(bytes)), failAtEnd_(failAtEnd) {}
   int next() override {
-    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1;
+    if (pos_ < bytes_.size()) return static_cast<unsigned char>(bytes_[pos_++]);
+    return failAtEnd_ ? kError : kEnd;
   }
+  std::string error() const override { return failAtEnd_ ? "disk on fire" : ""; }
 
  private:
   std::string bytes_;
+  bool failAtEnd_;
   std::size_t pos_ = 0;
 };
 
@@ -101,6 +105,23 @@ TEST(ConfigurationFileItems, FailsAtTheEndOrOnCode26First) {
   FileItemSource marker(std::make_unique<StringSource>("COM1\r\n\x1a"));
   EXPECT_EQ(marker.readItem().kind, ItemRead::Kind::Item);
   EXPECT_EQ(marker.readItem().kind, ItemRead::Kind::Code26);
+}
+
+// A read error is no end of the file: not even an item that has begun is
+// taken, and the cause is kept for the message.
+TEST(ConfigurationFileItems, ReadErrorFailsTheRead) {
+  for (const char* bytes : {"", "   ", "COM1", "\"COM1", "\"COM1\""}) {
+    FileItemSource file(std::make_unique<StringSource>(bytes, true));
+    EXPECT_EQ(file.readItem().kind, ItemRead::Kind::Failed) << bytes;
+    EXPECT_EQ(file.readError(), "disk on fire") << bytes;
+  }
+  // Items already ended are whole; the error comes with the next read.
+  for (const char* bytes : {"COM1\r\n10000000\r\n", "COM1\r10000000\r"}) {
+    FileItemSource file(std::make_unique<StringSource>(bytes, true));
+    EXPECT_EQ(file.readItem().text, "COM1") << bytes;
+    EXPECT_EQ(file.readItem().text, "10000000") << bytes;
+    EXPECT_EQ(file.readItem().kind, ItemRead::Kind::Failed) << bytes;
+  }
 }
 
 TEST(DeviceReplyItems, FollowTheLineRule) {

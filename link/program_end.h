@@ -14,8 +14,8 @@ struct Session;
 enum ErrorNumber : int {
   kUnusableArgument = 5,   ///< e.g. a status reply too short for the word
   kDeviceTimeout = 24,     ///< no character for 2 s while reading a reply
-  kFileNotFound = 53,      ///< FE5680A.CFG missing
-  kDeviceIoError = 57,     ///< read/write failure or hang-up on the port
+  kFileNotFound = 53,      ///< FE5680A.CFG missing or not a regular file
+  kDeviceIoError = 57,     ///< read/write failure or hang-up on the port, FE5680A.CFG unreadable
   kInputPastEnd = 62,      ///< a file or the line ended before an item
   kBadFileName = 64,       ///< a port name other than COM1-COM4
   kDeviceUnavailable = 68, ///< the port is missing, unusable or in use

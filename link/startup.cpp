@@ -15,6 +15,9 @@ namespace {
 std::string readConfigItem(Session& session, int itemNumber) {
   ItemRead read = session.configFile->readItem();
   if (read.kind == ItemRead::Kind::Item) return read.text;
+  if (read.kind == ItemRead::Kind::Failed) {
+    fatalError(session, kDeviceIoError, "startDeviceLink (" + session.configFile->readError() + ")");
+  }
   std::string why = read.kind == ItemRead::Kind::Code26 ? " starts with code 26"
                                                         : " missing: the file ended";
   fatalError(session, kInputPastEnd,

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,15 @@ enum class Port {
   Locked,        ///< the simulator, its terminal locked by another program
 };
 
+/// What stands at DIR/FE5680A.CFG when it is not the case's text.
+enum class ConfigFile {
+  AsWritten,        ///< the case's text, or nothing for nullopt
+  Fifo,             ///< a FIFO that nobody writes to
+  Directory,
+  LinkToDirectory,  ///< a symbolic link to a directory
+  Unreadable,       ///< a link to a regular file whose reads fail (EIO)
+};
+
 struct FatalCase {
   const char* name;
   std::optional<std::string> config;  ///< nullopt: no FE5680A.CFG at all
@@ -31,6 +41,7 @@ struct FatalCase {
   int error;
   std::vector<std::string> reason;    ///< texts the message holds
   std::vector<std::string> log;       ///< what the device received
+  ConfigFile configFile = ConfigFile::AsWritten;
   friend void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -46,6 +57,23 @@ class FatalErrors : public EndToEnd, public ::testing::WithParamInterface<FatalC
 TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
   const FatalCase& c = GetParam();
   if (c.config) writeConfig(*c.config);
+  switch (c.configFile) {
+    case ConfigFile::AsWritten:
+      break;
+    case ConfigFile::Fifo:
+      ASSERT_EQ(::mkfifo(dir_.file("FE5680A.CFG").c_str(), 0600), 0);
+      break;
+    case ConfigFile::Directory:
+      ASSERT_EQ(::mkdir(dir_.file("FE5680A.CFG").c_str(), 0700), 0);
+      break;
+    case ConfigFile::LinkToDirectory:
+      dir_.symlink("FE5680A.CFG", "/tmp");
+      break;
+    case ConfigFile::Unreadable:
+      // Its first page is not mapped: every read there fails with EIO.
+      dir_.symlink("FE5680A.CFG", "/proc/self/mem");
+      break;
+  }
   switch (c.port) {
     case Port::Simulator:
     case Port::Locked:
@@ -104,6 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FatalCase{"ConfigFileMissing", std::nullopt, Port::Simulator, {}, 53, {}, {}},
         FatalCase{"ConfigFileEmpty", "", Port::Simulator, {}, 62, {}, {}},
+        // Only a regular file is read: a FIFO would block the start-up for
+        // ever, a directory would read as an empty file.
+        FatalCase{"ConfigFileIsFifo", std::nullopt, Port::Simulator, {}, 53,
+                  {"FE5680A.CFG: not a regular file (a FIFO)"}, {}, ConfigFile::Fifo},
+        FatalCase{"ConfigFileIsDirectory", std::nullopt, Port::Simulator, {}, 53,
+                  {"FE5680A.CFG: not a regular file (a directory)"}, {}, ConfigFile::Directory},
+        FatalCase{"ConfigFileLinksToDirectory", std::nullopt, Port::Simulator, {}, 53,
+                  {"FE5680A.CFG: not a regular file (a directory)"}, {},
+                  ConfigFile::LinkToDirectory},
+        FatalCase{"ConfigFileReadFails", std::nullopt, Port::Simulator, {}, 57,
+                  {"FE5680A.CFG: Input/output error"}, {}, ConfigFile::Unreadable},
         FatalCase{"ConfigItemStartsWithCode26", "\x1a" "COM1\r\n10000000\r\n", Port::Simulator, {}, 62,
                   {}, {}},
         FatalCase{"ConfigEndsBeforeFrequency", "COM1\r\n", Port::Simulator, {}, 62, {}, {"S"}},
