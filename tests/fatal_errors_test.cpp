@@ -148,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"ConfigEndsBeforeFrequency", "COM1\r\n", Port::Simulator, {}, 62, {}, {"S"}},
         FatalCase{"PortNamedLpt1", "LPT1\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
         FatalCase{"PortNamedCom5", "COM5\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
+        FatalCase{"PortNamedCom0", "com0\r\n10000000\r\n", Port::Simulator, {}, 64,
+                  {"openDeviceLink (\"com0\" is not COM1 to COM4)"}, {}},
         FatalCase{"PortLinkToMissingPath", "COM1\r\n10000000\r\n", Port::DanglingLink, {}, 68,
                   {"COM1", "No such file or directory"}, {}},
         FatalCase{"PortIsRegularFile", "COM1\r\n10000000\r\n", Port::RegularFile, {}, 68,
