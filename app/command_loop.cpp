@@ -30,10 +30,9 @@ After run(Session& session) {
   return After::Continue;
 }
 
-template <int Size, void (*Step)(Session&)>
+template <int Size, devicelink::StepDirection Direction>
 After stepBy(Session& session) {
-  session.tuning.StepSize = static_cast<float>(Size);
-  Step(session);
+  devicelink::step(session, static_cast<float>(Size), Direction);
   return After::Continue;
 }
 
@@ -54,6 +53,9 @@ After quitKey(Session& session) {
   return After::Quit;
 }
 
+constexpr auto Up = devicelink::StepDirection::Up;
+constexpr auto Down = devicelink::StepDirection::Down;
+
 // Tested in this order; no key stands in two rows.
 constexpr std::array<KeyRow, 18> kKeyTable{{
     {"E", "e", "E", run<devicelink::storeInEeprom>},
@@ -64,14 +66,14 @@ constexpr std::array<KeyRow, 18> kKeyTable{{
     {"M", "m", "M", run<devicelink::editMultiplier>},
     {"?", "/", "?", help},
     {"C", "c", "C", clear},
-    {"+", "", "+", stepBy<4096, devicelink::stepUp>},
-    {"=", "", "=", stepBy<256, devicelink::stepUp>},
-    {"}", "", "}", stepBy<16, devicelink::stepUp>},
-    {"]", "", "]", stepBy<1, devicelink::stepUp>},
-    {"_", "", "_", stepBy<4096, devicelink::stepDown>},
-    {"-", "", "-", stepBy<256, devicelink::stepDown>},
-    {"{", "", "{", stepBy<16, devicelink::stepDown>},
-    {"[", "", "[", stepBy<1, devicelink::stepDown>},
+    {"+", "", "+", stepBy<4096, Up>},
+    {"=", "", "=", stepBy<256, Up>},
+    {"}", "", "}", stepBy<16, Up>},
+    {"]", "", "]", stepBy<1, Up>},
+    {"_", "", "_", stepBy<4096, Down>},
+    {"-", "", "-", stepBy<256, Down>},
+    {"{", "", "{", stepBy<16, Down>},
+    {"[", "", "[", stepBy<1, Down>},
     {"B", "b", "B", run<devicelink::setBinaryFrequency>},
     {"Q", "q", "Q", quitKey},
 }};

@@ -3,8 +3,8 @@
 // port and which start-up frequency.
 
 #include "app/command_loop.h"
-#include "app/entry_console_adapter.h"
 #include "app/screens.h"
+#include "link/entry_console_adapter.h"
 #include "link/program_end.h"
 #include "link/session.h"
 #include "link/startup.h"
@@ -13,7 +13,7 @@
 
 int main() {
   platform::PosixTerminal terminal;  // raw keyboard until every way out
-  app::EntryConsoleAdapter entryConsole(terminal);
+  devicelink::EntryConsoleAdapter entryConsole(terminal);
   numentry::NumberEntry numberEntry(entryConsole);
   devicelink::Session session(terminal, entryConsole, numberEntry);
 

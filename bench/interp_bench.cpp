@@ -1,5 +1,5 @@
 // Interpreter speed: runs loop-heavy lines through numentry::NumberEntry in
-// this process, with a console that only counts, and reports nanoseconds per
+// this process, on the tests' fake console, and reports nanoseconds per
 // token.
 //
 //   interp_bench time [PASSES]   every workload; one line per workload:
@@ -20,11 +20,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "numentry/entry_console.h"
+#include "numentry/fake_entry_console.h"
 #include "numentry/number_entry.h"
 
 namespace {
@@ -47,32 +46,6 @@ constexpr Workload kWorkloads[] = {
 
 constexpr long kTokensPerBreakCheck = 4096;
 
-// Swallows the output and counts the break-key polls.
-class CountingConsole final : public numentry::EntryConsole {
- public:
-  void type(std::string line) { line_ = std::move(line); }
-  long breakChecks() const { return breakChecks_; }
-  std::size_t printed() const { return printed_; }
-
-  void print(std::string_view text) override { printed_ += text.size(); }
-  void endLine() override { ++printed_; }
-  void clearScreen() override {}
-  std::optional<std::string> readLine() override {
-    std::optional<std::string> line = std::move(line_);
-    line_.reset();
-    return line;
-  }
-  bool breakRequested() override {
-    ++breakChecks_;
-    return false;
-  }
-
- private:
-  std::optional<std::string> line_;
-  long breakChecks_ = 0;
-  std::size_t printed_ = 0;
-};
-
 const Workload* findWorkload(std::string_view name) {
   for (const Workload& w : kWorkloads)
     if (w.name == name) return &w;
@@ -88,13 +61,15 @@ struct Run {
 
 // One entry on a fresh interpreter, so the break-poll counter starts at 0.
 Run runOnce(const Workload& w, long passes) {
-  CountingConsole console;
+  // The test fake: it is asked for a break once per 4096 tokens only, so its
+  // bookkeeping costs the figures nothing.
+  numentry::FakeEntryConsole console;
   numentry::NumberEntry entry(console);
   console.type(std::to_string(passes) + std::string(w.body));
   const auto begin = std::chrono::steady_clock::now();
   const numentry::EntryEnd end = entry.run(0, 50255000);
   const auto elapsed = std::chrono::steady_clock::now() - begin;
-  if (end != numentry::EntryEnd::Done || console.printed() != 0) {
+  if (end != numentry::EntryEnd::Done || !console.transcript().empty()) {
     std::fprintf(stderr, "interp_bench: %.*s did not run to its end cleanly\n",
                  static_cast<int>(w.name.size()), w.name.data());
     std::exit(1);

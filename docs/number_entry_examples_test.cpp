@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "numentry/entry_console.h"
 #include "numentry/entry_words.h"
+#include "numentry/fake_entry_console.h"
 #include "numentry/number_entry.h"
 #include "numentry/number_text.h"
 
@@ -270,49 +270,27 @@ Guide readGuide() {
   return guide;
 }
 
-// The interpreter's console: types the example's lines, presses Esc while a
-// marked line runs, and records the screen lines that the words write.
-class ScriptedConsole : public numentry::EntryConsole {
- public:
-  explicit ScriptedConsole(std::vector<TypedLine> lines) : lines_(std::move(lines)) {}
-
-  void print(std::string_view text) override { current_ += text; }
-  void endLine() override {
-    shown_.push_back(rightTrimmed(current_));
-    current_.clear();
+// The screen lines in a transcript of the interpreter's console, as the
+// guide writes them: trailing blanks left out, kCleared where the screen was
+// cleared.
+std::vector<std::string> screenLines(const std::string& transcript) {
+  std::vector<std::string> shown;
+  std::string current;
+  for (const char c : transcript) {
+    if (c == '\n') {
+      shown.push_back(rightTrimmed(current));
+      current.clear();
+    } else if (c == '\f') {
+      if (!current.empty()) shown.push_back(rightTrimmed(current));
+      current.clear();
+      shown.push_back(kCleared);
+    } else {
+      current += c;
+    }
   }
-  void clearScreen() override {
-    if (!current_.empty()) endLine();
-    shown_.push_back(kCleared);
-  }
-  std::optional<std::string> readLine() override {
-    if (escPending_) unnoticedEsc_ = true;
-    if (next_ == lines_.size()) return std::nullopt;
-    escPending_ = lines_[next_].esc;
-    return lines_[next_++].text;
-  }
-  bool breakRequested() override {
-    const bool pressed = escPending_;
-    escPending_ = false;
-    return pressed;
-  }
-
-  std::vector<std::string> shown() const {
-    std::vector<std::string> all = shown_;
-    if (!current_.empty()) all.push_back(rightTrimmed(current_));
-    return all;
-  }
-  std::size_t linesLeft() const { return lines_.size() - next_; }
-  bool unnoticedEsc() const { return unnoticedEsc_ || escPending_; }
-
- private:
-  std::vector<TypedLine> lines_;
-  std::size_t next_ = 0;
-  bool escPending_ = false;
-  bool unnoticedEsc_ = false;
-  std::string current_;
-  std::vector<std::string> shown_;
-};
+  if (!current.empty()) shown.push_back(rightTrimmed(current));
+  return shown;
+}
 
 std::string describe(const Example& ex) {
   std::ostringstream out;
@@ -346,7 +324,14 @@ TEST(NumberEntryGuide, EveryExampleGivesWhatTheGuideShows) {
 
   for (const Example& ex : guide.examples) {
     SCOPED_TRACE(describe(ex));
-    ScriptedConsole console(ex.typed);
+    numentry::FakeEntryConsole console;
+    for (const TypedLine& t : ex.typed) {
+      if (t.esc) {
+        console.typeWithBreak(t.text);
+      } else {
+        console.type(t.text);
+      }
+    }
     numentry::NumberEntry entry(console);  // each example is the first entry of a run
     const numentry::EntryEnd end = entry.run(ex.start, kReference);
 
@@ -358,9 +343,9 @@ TEST(NumberEntryGuide, EveryExampleGivesWhatTheGuideShows) {
         EXPECT_EQ(numentry::NumberText(entry.top(), 15), ex.top);
       }
     }
-    EXPECT_EQ(joined(console.shown()), joined(ex.shows));
+    EXPECT_EQ(joined(screenLines(console.transcript())), joined(ex.shows));
     EXPECT_EQ(console.linesLeft(), 0u) << "typed lines left over: the entry ended earlier";
-    EXPECT_FALSE(console.unnoticedEsc()) << "the line marked *Esc* ended before a break was looked for";
+    EXPECT_FALSE(console.breakMissed()) << "the line marked *Esc* ended before a break was looked for";
   }
 }
 

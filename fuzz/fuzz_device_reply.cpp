@@ -16,7 +16,6 @@
 // says.
 
 #include <cctype>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include <string_view>
 
 #include "link/entry_commands.h"
+#include "link/fake_device_port.h"
 #include "link/program_end.h"
 #include "link/session.h"
 #include "link/status.h"
@@ -34,36 +34,8 @@
 #include "numentry/number_entry.h"
 #include "numentry/number_text.h"
 #include "platform/fake_console.h"
-#include "platform/serial_port.h"
 
 namespace {
-
-/// Serves the device's bytes in order, then times out; records what is sent.
-class ScriptedPort : public platform::SerialPort {
- public:
-  ScriptedPort(std::string_view replies, std::string& sent) : replies_(replies), sent_(sent) {}
-
-  platform::WriteResult write(std::string_view bytes) override {
-    sent_.append(bytes);
-    return {true, {}};
-  }
-  platform::ReadResult readByte(std::chrono::milliseconds) override {
-    platform::ReadResult result;
-    if (next_ < replies_.size()) {
-      result.kind = platform::ReadResult::Kind::Byte;
-      result.byte = static_cast<unsigned char>(replies_[next_++]);
-    } else {
-      result.kind = platform::ReadResult::Kind::TimedOut;
-    }
-    return result;
-  }
-  void close() override {}
-
- private:
-  std::string_view replies_;
-  std::size_t next_ = 0;
-  std::string& sent_;
-};
 
 [[noreturn]] void fail(const char* what, std::string_view line, const std::string& sent) {
   std::fprintf(stderr, "%s: line \"%.*s\"\nall sent:\n", what, static_cast<int>(line.size()),
@@ -128,14 +100,14 @@ void run(devicelink::Session& session, numentry::FakeEntryConsole& keyboard, Com
   const double number = numentry::NumberValue(numberText);
   switch (command) {
     case Command::Frequency:
-      session.tuning.TargetFrequency = number;
-      devicelink::sendFrequencyCommand(session);
+      devicelink::sendFrequencyCommand(session, number);
       break;
     case Command::StepUp:
     case Command::StepDown:
       session.tuning.IncDecMultiplier = static_cast<float>(number);
-      session.tuning.StepSize = 4096;
-      (command == Command::StepUp ? devicelink::stepUp : devicelink::stepDown)(session);
+      devicelink::step(session, 4096,
+                       command == Command::StepUp ? devicelink::StepDirection::Up
+                                                  : devicelink::StepDirection::Down);
       break;
     case Command::Binary: devicelink::setBinaryFrequency(session); break;
     case Command::Eeprom: devicelink::storeInEeprom(session); break;
@@ -175,9 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   numentry::FakeEntryConsole entryConsole;
   numentry::NumberEntry entry(entryConsole);
   devicelink::Session session(console, entryConsole, entry);
-  std::string sent;
-  session.link =
-      std::make_unique<devicelink::DeviceLink>(std::make_unique<ScriptedPort>(replies, sent));
+  devicelink::FakeDevicePort& port = devicelink::connectFakeDevice(session);
+  port.answers = false;  // the input's bytes are all the device says
+  port.serve(replies);
+  const std::string& sent = port.bytesSent();
 
   try {
     devicelink::queryStatus(session);

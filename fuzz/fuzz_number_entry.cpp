@@ -17,12 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "numentry/entry_console.h"
 #include "numentry/entry_state.h"
+#include "numentry/fake_entry_console.h"
 #include "numentry/number_entry.h"
 
 namespace {
@@ -31,33 +30,6 @@ namespace {
 /// after this many checks every check finds one.
 constexpr int kBreakChecksAllowed = 4;
 constexpr int kEntriesPerInput = 8;
-
-class LinesConsole : public numentry::EntryConsole {
- public:
-  explicit LinesConsole(std::string_view lines) : lines_(lines) {}
-
-  void print(std::string_view text) override { printed_ += text.size(); }
-  void endLine() override { ++printed_; }
-  void clearScreen() override {}
-  std::optional<std::string> readLine() override {
-    if (done_) return std::nullopt;
-    const std::size_t end = lines_.find('\n');
-    std::string line(lines_.substr(0, end));
-    if (end == std::string_view::npos) {
-      done_ = true;
-    } else {
-      lines_.remove_prefix(end + 1);
-    }
-    return line;
-  }
-  bool breakRequested() override { return ++breakChecks_ > kBreakChecksAllowed; }
-
- private:
-  std::string_view lines_;
-  bool done_ = false;
-  int breakChecks_ = 0;
-  std::size_t printed_ = 0;
-};
 
 [[noreturn]] void fail(const char* what, int entry, double value) {
   std::fprintf(stderr, "entry %d: %s (%.17g)\n", entry, what, value);
@@ -79,7 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view lines(reinterpret_cast<const char*>(data) + 2 * sizeof(double),
                                size - 2 * sizeof(double));
 
-  LinesConsole console(lines);
+  // Every line, the empty one after a last line feed too.
+  numentry::FakeEntryConsole console;
+  for (std::string_view rest = lines;;) {
+    const std::size_t end = rest.find('\n');
+    console.type(std::string(rest.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  console.breakAfter(kBreakChecksAllowed);
   numentry::NumberEntry entry(console);
   for (int i = 0; i < kEntriesPerInput; ++i) {
     const numentry::EntryEnd end = entry.run(start, reference);

@@ -3,21 +3,10 @@
 #include <cctype>
 #include <string>
 
-#include "link/program_end.h"
 #include "link/session.h"
 
 namespace devicelink {
 namespace {
-
-std::string place(std::string_view operation, std::string_view reason) {
-  std::string text(operation);
-  if (!reason.empty()) {
-    text += " (";
-    text += reason;
-    text += ")";
-  }
-  return text;
-}
 
 /// The name's first four characters are COM1-COM4 in any case and the rest
 /// is blank: the four appended blanks, nothing else.
@@ -37,13 +26,13 @@ bool isComPortName(std::string_view portName) {
 void openDeviceLink(Session& session, std::string_view portName) {
   std::string_view name = portName.substr(0, 4);
   if (!isComPortName(portName)) {
-    fatalError(session, kBadFileName,
-               place("openDeviceLink", "\"" + std::string(name) + "\" is not COM1 to COM4"));
+    fatalError(session, kBadFileName, Place::OpenDeviceLink,
+               "\"" + std::string(name) + "\" is not COM1 to COM4");
   }
   std::optional<std::string> path = platform::serialPortPath(name);
-  if (!path) fatalError(session, kBadFileName, place("openDeviceLink", std::string(name)));
+  if (!path) fatalError(session, kBadFileName, Place::OpenDeviceLink, name);
   platform::OpenResult opened = platform::openSerialPort(*path);
-  if (!opened.port) fatalError(session, kDeviceUnavailable, place("openDeviceLink", opened.reason));
+  if (!opened.port) fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink, opened.reason);
   session.link = std::make_unique<DeviceLink>(std::move(opened.port));
 }
 
@@ -53,26 +42,26 @@ void closeDeviceLink(Session& session) {
   session.link.reset();
 }
 
-void sendLine(Session& session, std::string_view text, std::string_view operation) {
-  platform::WriteResult written = session.link->sendLine(text);
-  if (!written.ok) fatalError(session, kDeviceIoError, place(operation, written.reason));
+void sendCommand(Session& session, std::string_view command, Place place) {
+  platform::WriteResult written = session.link->writeLine(command);
+  if (!written.ok) fatalError(session, kDeviceIoError, place, written.reason);
 }
 
-std::string readReplyItem(Session& session, std::string_view operation) {
+std::string readReplyItem(Session& session, Place place) {
   std::string failure;
-  ItemRead read = session.link->readItem(session.console, failure);
+  ItemRead read = session.link->receiveItem(session.console, failure);
   switch (read.kind) {
     case ItemRead::Kind::Item:
       return std::move(read.text);
     case ItemRead::Kind::TimedOut:
-      fatalError(session, kDeviceTimeout, place(operation, "no answer from the device for 2 seconds"));
+      fatalError(session, kDeviceTimeout, place, "no answer from the device for 2 seconds");
     case ItemRead::Kind::Code26:
-      fatalError(session, kInputPastEnd, place(operation, "reply item starts with code 26"));
+      fatalError(session, kInputPastEnd, place, "reply item starts with code 26");
     case ItemRead::Kind::EndOfFile:
     case ItemRead::Kind::Failed:
       break;
   }
-  fatalError(session, kDeviceIoError, place(operation, failure.empty() ? "read failed" : failure));
+  fatalError(session, kDeviceIoError, place, failure.empty() ? "read failed" : failure);
 }
 
 }  // namespace devicelink

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/program_end.h"
+
 namespace devicelink {
 
 struct Session;
@@ -17,12 +19,12 @@ void openDeviceLink(Session& session, std::string_view portName);
 /// Closes DeviceLink (DTR drops). Nothing happens when it is not open.
 void closeDeviceLink(Session& session);
 
-/// `text` and one carriage return to the device. Error 57 on failure.
-/// `operation` names the caller in the error message.
-void sendLine(Session& session, std::string_view text, std::string_view operation);
+/// One command line (see device_commands.h) and its carriage return to the
+/// device. Error 57 on failure; `place` names the caller in the message.
+void sendCommand(Session& session, std::string_view command, Place place);
 
 /// One reply item. Error 24 when the device pauses 2 s, 57 on a failure or
 /// hang-up, 62 for an item starting with code 26.
-std::string readReplyItem(Session& session, std::string_view operation);
+std::string readReplyItem(Session& session, Place place);
 
 }  // namespace devicelink

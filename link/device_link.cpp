@@ -34,15 +34,15 @@ class PortItemSource : public ItemSource {
 
 DeviceLink::DeviceLink(std::unique_ptr<platform::SerialPort> port) : port_(std::move(port)) {}
 
-platform::WriteResult DeviceLink::sendLine(std::string_view text) {
+platform::WriteResult DeviceLink::writeLine(std::string_view text) {
   std::string line(text);
   line.push_back('\r');
   return port_->write(line);
 }
 
-ItemRead DeviceLink::readItem(platform::Console& screen, std::string& failure) {
+ItemRead DeviceLink::receiveItem(platform::Console& screen, std::string& failure) {
   PortItemSource source(*port_, screen, failure);
-  return devicelink::readItem(source, false);
+  return scanItem(source, false);
 }
 
 void DeviceLink::close() { port_->close(); }

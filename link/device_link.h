@@ -20,7 +20,7 @@ class DeviceLink {
   explicit DeviceLink(std::unique_ptr<platform::SerialPort> port);
 
   /// Writes the text and one carriage return, nothing else.
-  platform::WriteResult sendLine(std::string_view text);
+  platform::WriteResult writeLine(std::string_view text);
   /// A character not there within this long flushes the screen first, so
   /// the operator sees what led to the wait; a fast device costs no flush.
   static constexpr std::chrono::milliseconds kFlushAfter{5};
@@ -28,7 +28,7 @@ class DeviceLink {
   /// Reads one reply item; each character may take up to kCharacterLimit.
   /// `failure` gets the port's reason when the read fails. `screen` is
   /// flushed when the device keeps the program waiting (kFlushAfter).
-  ItemRead readItem(platform::Console& screen, std::string& failure);
+  ItemRead receiveItem(platform::Console& screen, std::string& failure);
   /// Lowers DTR and closes the port.
   void close();
 

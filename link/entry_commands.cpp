@@ -1,11 +1,9 @@
 #include "link/entry_commands.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
-#include "link/device_io.h"
+#include "link/device_commands.h"
 #include "link/number_input.h"
 #include "link/session.h"
 #include "link/status.h"
@@ -22,11 +20,6 @@ void writeAtColumn2(Session& session, std::string_view text) {
   session.console.write(text);
 }
 
-void writeMessageLine(Session& session, std::string_view text) {
-  session.console.write(text);
-  session.console.endLine();
-}
-
 }  // namespace
 
 std::optional<std::string> referenceText(double reference) {
@@ -36,26 +29,9 @@ std::optional<std::string> referenceText(double reference) {
   return digits.substr(0, 8) + "." + digits.substr(8);
 }
 
-bool serialNumberAllowed(std::string_view text) {
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c == ',' || c == '"' || c < 32 || c == 127) return false;
-  }
-  return true;
-}
-
-bool isWordText(std::string_view text) {
-  if (text.size() != 8) return false;
-  for (char c : text) {
-    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
-  }
-  return true;
-}
-
 void enterOutputFrequency(Session& session) {
   writeAtColumn2(session, std::string(22, ' ') + "Decimal Output Frequency ");
-  session.tuning.TargetFrequency = enterNumber(session, session.device.OutputFrequency);
-  sendFrequencyCommand(session);
+  sendFrequencyCommand(session, enterNumber(session, session.device.OutputFrequency));
 }
 
 void enterReferenceFrequency(Session& session) {
@@ -64,34 +40,27 @@ void enterReferenceFrequency(Session& session) {
   session.device.ReferenceFrequency = enterNumber(session, session.device.ReferenceFrequency);
   std::optional<std::string> text = referenceText(session.device.ReferenceFrequency);
   if (!text) {
-    writeMessageLine(session, "Should be in the range of 50255000Hz to 50255100Hz");
+    refuseChange(session, "Should be in the range of 50255000Hz to 50255100Hz");
   } else {
-    sendLine(session, "R=" + *text, "enterReferenceFrequency");
-    readReplyItem(session, "enterReferenceFrequency");
+    changeDevice(session, referenceCommand(*text), Place::EnterReferenceFrequency);
   }
-  queryStatus(session);
 }
 
-void storeInEeprom(Session& session) {
-  sendLine(session, "E", "storeInEeprom");
-  readReplyItem(session, "storeInEeprom");
-  queryStatus(session);
-}
+void storeInEeprom(Session& session) { changeDevice(session, kStoreInEeprom, Place::StoreInEeprom); }
 
 void enterSerialNumber(Session& session) {
   writeAtColumn2(session, std::string(13, ' ') + "The Serial Number ");
   std::string typed = enterText(session);
   if (!serialNumberAllowed(typed)) {
-    writeMessageLine(session, "Serial number must not contain commas, quotes or control characters");
+    refuseChange(session, "Serial number must not contain commas, quotes or control characters");
   } else if (!isWordText(session.device.ReportedWordText)) {
-    writeMessageLine(session, "Reported word is not 8 hex digits: not sent");
+    refuseChange(session, "Reported word is not 8 hex digits: not sent");
   } else {
     session.device.SerialNumberText = typed;
-    sendLine(session, "F=" + session.device.ReportedWordText + session.device.SerialNumberText,
-             "enterSerialNumber");
-    readReplyItem(session, "enterSerialNumber");
+    changeDevice(session,
+                 frequencyCommand(session.device.ReportedWordText, session.device.SerialNumberText),
+                 Place::EnterSerialNumber);
   }
-  queryStatus(session);
 }
 
 }  // namespace devicelink

@@ -9,8 +9,8 @@ namespace devicelink {
 
 struct Session;
 
-/// Key F: number entry from OutputFrequency; the result becomes
-/// TargetFrequency and goes out through the frequency command.
+/// Key F: number entry from OutputFrequency; the result is the target of
+/// the frequency command.
 void enterOutputFrequency(Session& session);
 
 /// Key R: number entry from ReferenceFrequency. Inside 50255000 to
@@ -33,12 +33,5 @@ void enterSerialNumber(Session& session);
 /// The reference in micro-hertz rounded half up, as 8 digits "." 6 digits.
 /// nullopt outside the window.
 std::optional<std::string> referenceText(double reference);
-
-/// True for exactly 8 hexadecimal digits, either case: the reported word
-/// as key N may send it back (as the device wrote it).
-bool isWordText(std::string_view text);
-
-/// True when `text` can travel inside the status reply unharmed.
-bool serialNumberAllowed(std::string_view text);
 
 }  // namespace devicelink

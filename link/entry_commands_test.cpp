@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "link/link_test_support.h"
+#include "link/program_end.h"
 
 namespace devicelink {
 namespace {
+
+using EntryCommandsTest = LinkTest;
 
 TEST(ReferenceText, WindowAndRounding) {
   struct Case {
@@ -37,14 +44,44 @@ TEST(ReferenceText, WindowAndRounding) {
   }
 }
 
-TEST(SerialNumberText, RefusesWhatBreaksTheReplyFraming) {
-  EXPECT_TRUE(serialNumberAllowed(""));
-  EXPECT_TRUE(serialNumberAllowed("1234"));
-  EXPECT_TRUE(serialNumberAllowed("AB 12-x/"));
-  EXPECT_TRUE(serialNumberAllowed("a much longer text than eight"));
-  for (const char* bad : {"12,34", "a\"b", "tab\there", "cr\r", "\x7f", "\x01"}) {
-    EXPECT_FALSE(serialNumberAllowed(bad)) << bad;
+TEST_F(EntryCommandsTest, SerialNumberEntry) {
+  start();
+  screen.typeLine("1234,5678");
+  enterSerialNumber(session);
+  EXPECT_EQ(port->lines, (std::vector<std::string>{"F=32F0B1461234", "S"}));
+
+  start();
+  screen.typeLine("\"ab,cd\"");
+  enterSerialNumber(session);
+  EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
+  EXPECT_NE(screen.transcript().find("Serial number must not contain commas, quotes or control characters\n"),
+            std::string::npos);
+}
+
+TEST_F(EntryCommandsTest, ReferenceEntryWindow) {
+  start();
+  screen.typeLine("50255000.1234565");
+  enterReferenceFrequency(session);
+  EXPECT_EQ(port->lines, (std::vector<std::string>{"R=50255000.123457", "S"}));
+
+  start();
+  screen.typeLine("REF 101 +");
+  enterReferenceFrequency(session);
+  EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
+  EXPECT_NE(screen.transcript().find("Should be in the range of 50255000Hz to 50255100Hz\n"),
+            std::string::npos);
+}
+
+TEST_F(EntryCommandsTest, EndOfInputInsideAnEntryEndsAsQuit) {
+  start();
+  try {
+    enterOutputFrequency(session);
+    FAIL() << "no end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_TRUE(end.asQuit);
+    EXPECT_EQ(end.status, 0);
   }
+  EXPECT_TRUE(port->lines.empty());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ ItemRead readQuoted(ItemSource& source, bool diskFile) {
 
 }  // namespace
 
-ItemRead readItem(ItemSource& source, bool diskFile) {
+ItemRead scanItem(ItemSource& source, bool diskFile) {
   // Skip the blanks in front; anything else starts the item.
   int c = source.get();
   while (c == kBlank) c = source.get();

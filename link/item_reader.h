@@ -45,7 +45,7 @@ struct ItemRead {
 /// With `diskFile`: a CR LF pair is one line end, a line feed alone also
 /// ends an item (files here end lines with LF), and the end of the file ends
 /// an item that has begun.
-ItemRead readItem(ItemSource& source, bool diskFile);
+ItemRead scanItem(ItemSource& source, bool diskFile);
 
 /// A disk file as an item source. It owns the file and keeps the character
 /// read ahead after a carriage return for the next item.
@@ -55,7 +55,7 @@ class FileItemSource : public ItemSource {
   int get() override;
   void unget(int c) override { pending_ = c; }
   /// One item by the disk-file rule.
-  ItemRead readItem() { return devicelink::readItem(*this, true); }
+  ItemRead nextItem() { return scanItem(*this, true); }
   /// Why a read failed (Kind::Failed): the file's read error.
   std::string readError() const { return file_->error(); }
 

@@ -43,7 +43,7 @@ std::vector<std::string> fileItems(const std::string& bytes, std::size_t count) 
   FileItemSource file(std::make_unique<StringSource>(bytes));
   std::vector<std::string> items;
   for (std::size_t i = 0; i < count; ++i) {
-    ItemRead r = file.readItem();
+    ItemRead r = file.nextItem();
     items.push_back(r.kind == ItemRead::Kind::Item ? r.text : "<fail>");
   }
   return items;
@@ -53,7 +53,7 @@ std::vector<std::string> lineItems(const std::string& bytes, std::size_t count) 
   LineSource line(bytes);
   std::vector<std::string> items;
   for (std::size_t i = 0; i < count; ++i) {
-    ItemRead r = readItem(line, false);
+    ItemRead r = scanItem(line, false);
     switch (r.kind) {
       case ItemRead::Kind::Item: items.push_back(r.text); break;
       case ItemRead::Kind::TimedOut: items.push_back("<timeout>"); break;
@@ -93,18 +93,18 @@ TEST(ConfigurationFileItems, ReadTheUsualForms) {
 
 TEST(ConfigurationFileItems, FailsAtTheEndOrOnCode26First) {
   FileItemSource one(std::make_unique<StringSource>("COM1\r\n"));
-  EXPECT_EQ(one.readItem().kind, ItemRead::Kind::Item);
-  EXPECT_EQ(one.readItem().kind, ItemRead::Kind::EndOfFile);
+  EXPECT_EQ(one.nextItem().kind, ItemRead::Kind::Item);
+  EXPECT_EQ(one.nextItem().kind, ItemRead::Kind::EndOfFile);
 
   FileItemSource empty(std::make_unique<StringSource>(""));
-  EXPECT_EQ(empty.readItem().kind, ItemRead::Kind::EndOfFile);
+  EXPECT_EQ(empty.nextItem().kind, ItemRead::Kind::EndOfFile);
 
   FileItemSource blanks(std::make_unique<StringSource>("    "));
-  EXPECT_EQ(blanks.readItem().kind, ItemRead::Kind::EndOfFile);
+  EXPECT_EQ(blanks.nextItem().kind, ItemRead::Kind::EndOfFile);
 
   FileItemSource marker(std::make_unique<StringSource>("COM1\r\n\x1a"));
-  EXPECT_EQ(marker.readItem().kind, ItemRead::Kind::Item);
-  EXPECT_EQ(marker.readItem().kind, ItemRead::Kind::Code26);
+  EXPECT_EQ(marker.nextItem().kind, ItemRead::Kind::Item);
+  EXPECT_EQ(marker.nextItem().kind, ItemRead::Kind::Code26);
 }
 
 // A read error is no end of the file: not even an item that has begun is
@@ -112,15 +112,15 @@ TEST(ConfigurationFileItems, FailsAtTheEndOrOnCode26First) {
 TEST(ConfigurationFileItems, ReadErrorFailsTheRead) {
   for (const char* bytes : {"", "   ", "COM1", "\"COM1", "\"COM1\""}) {
     FileItemSource file(std::make_unique<StringSource>(bytes, true));
-    EXPECT_EQ(file.readItem().kind, ItemRead::Kind::Failed) << bytes;
+    EXPECT_EQ(file.nextItem().kind, ItemRead::Kind::Failed) << bytes;
     EXPECT_EQ(file.readError(), "disk on fire") << bytes;
   }
   // Items already ended are whole; the error comes with the next read.
   for (const char* bytes : {"COM1\r\n10000000\r\n", "COM1\r10000000\r"}) {
     FileItemSource file(std::make_unique<StringSource>(bytes, true));
-    EXPECT_EQ(file.readItem().text, "COM1") << bytes;
-    EXPECT_EQ(file.readItem().text, "10000000") << bytes;
-    EXPECT_EQ(file.readItem().kind, ItemRead::Kind::Failed) << bytes;
+    EXPECT_EQ(file.nextItem().text, "COM1") << bytes;
+    EXPECT_EQ(file.nextItem().text, "10000000") << bytes;
+    EXPECT_EQ(file.nextItem().kind, ItemRead::Kind::Failed) << bytes;
   }
 }
 

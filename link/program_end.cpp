@@ -6,12 +6,30 @@
 
 namespace devicelink {
 
-void fatalError(Session& session, int number, std::string_view place) {
+std::string_view placeName(Place place) {
+  switch (place) {
+    case Place::StartDeviceLink: return "startDeviceLink";
+    case Place::OpenDeviceLink: return "openDeviceLink";
+    case Place::QueryStatus: return "queryStatus";
+    case Place::SendFrequencyCommand: return "sendFrequencyCommand";
+    case Place::EnterReferenceFrequency: return "enterReferenceFrequency";
+    case Place::StoreInEeprom: return "storeInEeprom";
+    case Place::EnterSerialNumber: return "enterSerialNumber";
+  }
+  return "?";
+}
+
+void fatalError(Session& session, int number, Place place, std::string_view detail) {
   platform::Console& console = session.console;
   console.endLine();
   console.setColours(7, 0);
   std::string message = "Error " + std::to_string(number) + " at pgm-ctr: ";
-  message += place;
+  message += placeName(place);
+  if (!detail.empty()) {
+    message += " (";
+    message += detail;
+    message += ")";
+  }
   console.write(message);
   console.endLine();
   console.flush();

@@ -21,6 +21,21 @@ enum ErrorNumber : int {
   kDeviceUnavailable = 68, ///< the port is missing, unusable or in use
 };
 
+/// Where a fatal error happened: each operation that can end the program
+/// names itself in the message by one of these.
+enum class Place {
+  StartDeviceLink,
+  OpenDeviceLink,
+  QueryStatus,
+  SendFrequencyCommand,
+  EnterReferenceFrequency,
+  StoreInEeprom,
+  EnterSerialNumber,
+};
+
+/// The place as the error message writes it, e.g. "queryStatus".
+std::string_view placeName(Place place);
+
 struct ProgramEnd {
   int status = 0;
   /// True when the quit key's closing steps must still run (end of input).
@@ -28,9 +43,10 @@ struct ProgramEnd {
 };
 
 /// Moves to a new line, sets light grey on black, writes
-/// "Error <number> at pgm-ctr: <place>" and ends the program with the error
-/// number as exit status.
-[[noreturn]] void fatalError(Session& session, int number, std::string_view place);
+/// "Error <number> at pgm-ctr: <place>" followed by " (<detail>)" when there
+/// is a detail, and ends the program with the error number as exit status.
+[[noreturn]] void fatalError(Session& session, int number, Place place,
+                             std::string_view detail = {});
 
 /// "BYE" and "STOP": at once, status 0, without the quit key's steps.
 [[noreturn]] void endProgram();

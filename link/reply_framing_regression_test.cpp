@@ -8,64 +8,22 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "link/entry_commands.h"
+#include "link/fake_device_port.h"
 #include "link/session.h"
 #include "link/status.h"
 #include "link/tuning.h"
 #include "numentry/fake_entry_console.h"
 #include "numentry/number_entry.h"
 #include "platform/fake_console.h"
-#include "platform/serial_port.h"
 
 namespace devicelink {
 namespace {
 
 constexpr char kPlainReply[] = "R=50255000.000000Hz F=32F0B146SN000001\r\nLOCK=1\r\n";
-
-/// Answers like a device: the first "S" with `firstReply`, later ones with a
-/// plain reply, every other line with "OK". Records the lines it is sent.
-class AnsweringPort : public platform::SerialPort {
- public:
-  AnsweringPort(std::string firstReply, std::vector<std::string>& lines)
-      : firstReply_(std::move(firstReply)), lines_(lines) {}
-  platform::WriteResult write(std::string_view bytes) override {
-    for (char c : bytes) {
-      if (c != '\r') {
-        partial_ += c;
-        continue;
-      }
-      lines_.push_back(partial_);
-      if (partial_ != "S") {
-        pending_ += "OK\r\n";
-      } else if (lines_.size() == 1) {
-        pending_ += firstReply_;
-      } else {
-        pending_ += kPlainReply;
-      }
-      partial_.clear();
-    }
-    return {true, {}};
-  }
-  platform::ReadResult readByte(std::chrono::milliseconds) override {
-    if (pending_.empty()) return {platform::ReadResult::Kind::TimedOut, 0, {}};
-    const auto byte = static_cast<unsigned char>(pending_.front());
-    pending_.erase(0, 1);
-    return {platform::ReadResult::Kind::Byte, byte, {}};
-  }
-  void close() override {}
-
- private:
-  std::string firstReply_;
-  std::string partial_;
-  std::string pending_;
-  std::vector<std::string>& lines_;
-};
 
 enum class Operation { FrequencyCommand, SerialNumberKey };
 
@@ -85,13 +43,13 @@ TEST_P(ReplyFraming, NeverSendsACommandThatBreaksTheFraming) {
   numentry::FakeEntryConsole keyboard({"AB"});
   numentry::NumberEntry entry(keyboard);
   Session session(screen, keyboard, entry);
-  std::vector<std::string> sent;
-  session.link = std::make_unique<DeviceLink>(std::make_unique<AnsweringPort>(c.firstReply, sent));
+  FakeDevicePort& port = connectFakeDevice(session);
+  port.answerNextStatus(c.firstReply);
+  const std::vector<std::string>& sent = port.lines;
 
   queryStatus(session);
-  session.tuning.TargetFrequency = 8388608.0;
   if (c.operation == Operation::FrequencyCommand) {
-    sendFrequencyCommand(session);
+    sendFrequencyCommand(session, 8388608.0);
   } else {
     enterSerialNumber(session);
   }
@@ -137,26 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"KeyNWithAPlainReply", kPlainReply, Operation::SerialNumberKey,
                     {"S", "F=32F0B146AB", "S"}, ""}),
     [](const ::testing::TestParamInfo<FramingCase>& p) { return std::string(p.param.name); });
-
-TEST(ReplyFraming, KeyNSendsBackOnlyEightHexDigits) {
-  for (std::string_view word : {"32F0B146", "32f0b146", "00000000", "FFFFFFFF"}) {
-    EXPECT_TRUE(isWordText(word)) << word;
-  }
-  for (std::string_view word :
-       {"", "32F0B14", "32F0B1467", " F=32F0B", "32F\r0B14", "32F,0B14", "3 F0B146"}) {
-    EXPECT_FALSE(isWordText(word)) << word;
-  }
-}
-
-TEST(ReplyFraming, BreaksFramingNamesExactlyTheFramingCharacters) {
-  for (std::string_view bad : {"a,b", "a\rb", "a\nb", "a\x1a" "b"}) {
-    EXPECT_TRUE(breaksFraming(bad)) << bad;
-  }
-  // Quotes, tabs and other control characters stay inside one item.
-  for (std::string_view fine : {"", "SN000001", "a\"b", "a\tb", "a\x01" "b", "        "}) {
-    EXPECT_FALSE(breaksFraming(fine)) << fine;
-  }
-}
 
 }  // namespace
 }  // namespace devicelink

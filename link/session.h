@@ -1,8 +1,9 @@
 #pragma once
-// The program-wide state that the operations share.
+// The program-wide state that lasts from one key to the next.
 //
-// Operations take the session and nothing else, and exchange values through
-// it; each module's header says which values it writes and which it reads.
+// Operations take the session and, as parameters, what their key gives them
+// (a target frequency, a step size); each module's header says which
+// session values it writes and which it reads.
 
 #include <memory>
 #include <string>
@@ -27,11 +28,9 @@ struct DeviceState {
   std::string ShownWordText;     ///< the word recomputed from OutputFrequency
 };
 
-/// Values the tuning commands carry between the keys and the device.
+/// What the tuning keys keep between presses.
 struct TuningState {
-  double TargetFrequency = 0;  ///< Hz; only carried into the frequency command
   float IncDecMultiplier = 1;  ///< key M
-  float StepSize = 1;          ///< set by each step key right before it steps
 };
 
 struct Session {

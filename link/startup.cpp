@@ -13,16 +13,15 @@ namespace devicelink {
 namespace {
 
 std::string readConfigItem(Session& session, int itemNumber) {
-  ItemRead read = session.configFile->readItem();
+  ItemRead read = session.configFile->nextItem();
   if (read.kind == ItemRead::Kind::Item) return read.text;
   if (read.kind == ItemRead::Kind::Failed) {
-    fatalError(session, kDeviceIoError, "startDeviceLink (" + session.configFile->readError() + ")");
+    fatalError(session, kDeviceIoError, Place::StartDeviceLink, session.configFile->readError());
   }
   std::string why = read.kind == ItemRead::Kind::Code26 ? " starts with code 26"
                                                         : " missing: the file ended";
-  fatalError(session, kInputPastEnd,
-             "startDeviceLink (" + std::string(kConfigFileName) + " item " +
-                 std::to_string(itemNumber) + why + ")");
+  fatalError(session, kInputPastEnd, Place::StartDeviceLink,
+             std::string(kConfigFileName) + " item " + std::to_string(itemNumber) + why);
 }
 
 }  // namespace
@@ -33,19 +32,17 @@ std::string portNameOf(std::string_view item) {
 
 void startDeviceLink(Session& session) {
   twoTo32();  // worked out here, once, before any conversion needs it
-  session.tuning.StepSize = 1;
   session.tuning.IncDecMultiplier = 1;
 
   platform::TextFileResult opened = platform::openTextFile(std::string(kConfigFileName));
-  if (!opened.file) fatalError(session, kFileNotFound, "startDeviceLink (" + opened.reason + ")");
+  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason);
   session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
 
   std::string portName = portNameOf(readConfigItem(session, 1));
   openDeviceLink(session, portName);
   queryStatus(session);
 
-  session.tuning.TargetFrequency = numentry::NumberValue(readConfigItem(session, 2));
-  sendFrequencyCommand(session);
+  sendFrequencyCommand(session, numentry::NumberValue(readConfigItem(session, 2)));
 }
 
 }  // namespace devicelink

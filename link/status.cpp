@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "link/device_commands.h"
 #include "link/device_io.h"
-#include "link/program_end.h"
 #include "link/session.h"
 #include "link/tuning_word.h"
 #include "numentry/number_text.h"
@@ -97,17 +97,29 @@ std::string statusLine(const DeviceState& state) {
 }
 
 void queryStatus(Session& session) {
-  sendLine(session, "S", "queryStatus");
-  std::string statusText = readReplyItem(session, "queryStatus");
-  readReplyItem(session, "queryStatus");
+  sendCommand(session, kStatusQuery, Place::QueryStatus);
+  std::string statusText = readReplyItem(session, Place::QueryStatus);
+  readReplyItem(session, Place::QueryStatus);
   if (!decodeStatus(statusText, session.device)) {
-    fatalError(session, kUnusableArgument,
-               "queryStatus (status reply of " + std::to_string(statusText.size()) +
-                   " characters has no 8-digit word)");
+    fatalError(session, kUnusableArgument, Place::QueryStatus,
+               "status reply of " + std::to_string(statusText.size()) +
+                   " characters has no 8-digit word");
   }
   session.console.moveToColumn(2);
   session.console.write(statusLine(session.device));
   session.console.endLine();
+}
+
+void changeDevice(Session& session, std::string_view command, Place place) {
+  sendCommand(session, command, place);
+  readReplyItem(session, place);
+  queryStatus(session);
+}
+
+void refuseChange(Session& session, std::string_view message) {
+  session.console.write(message);
+  session.console.endLine();
+  queryStatus(session);
 }
 
 }  // namespace devicelink

@@ -1,8 +1,11 @@
 #pragma once
-// The status query: the program's only way of learning the device's state.
+// The status query, the program's only way of learning the device's state,
+// and the way every change of the device ends in one.
 
 #include <string>
 #include <string_view>
+
+#include "link/program_end.h"
 
 namespace devicelink {
 
@@ -14,6 +17,15 @@ struct DeviceState;
 /// 2. A first item shorter than 30 characters ends the program with error 5
 /// before anything is written.
 void queryStatus(Session& session);
+
+/// Every change of the device goes this way: `command` sent, its one reply
+/// item (the device's acknowledgement) read and dropped, then the status
+/// query, so the screen shows what the device holds afterwards.
+void changeDevice(Session& session, std::string_view command, Place place);
+
+/// A change refused before it reached the device: `message` as a line of
+/// its own, then the status query alone.
+void refuseChange(Session& session, std::string_view message);
 
 /// Fills `state` from `statusText` by its fixed positions. False when the
 /// word is short of its eighth character (state then holds what was set

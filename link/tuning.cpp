@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "link/device_io.h"
+#include "link/device_commands.h"
 #include "link/number_input.h"
 #include "link/session.h"
 #include "link/status.h"
@@ -19,53 +19,35 @@ namespace {
 /// largest float, (2^24 - 1) x 2^104, and 2^128.
 const double kFloatRoundsToInfinity = std::ldexp(static_cast<double>((1 << 25) - 1), 103);
 
-void refuseWord(Session& session) {
+std::string wordRangeMessage(double reference) {
   char highest[64];
-  std::snprintf(highest, sizeof highest, "%.6f",
-                highestWordFrequency(session.device.ReferenceFrequency));
-  session.console.write(std::string("Should be in the range of 0Hz to ") + highest + "Hz");
-  session.console.endLine();
-}
-
-void step(Session& session, double direction) {
-  const TuningState& tuning = session.tuning;
-  double delta = wordStepHz(session.device.ReferenceFrequency) *
-                 static_cast<double>(tuning.StepSize) *
-                 static_cast<double>(tuning.IncDecMultiplier);
-  session.tuning.TargetFrequency = session.device.OutputFrequency + direction * delta;
-  sendFrequencyCommand(session);
+  std::snprintf(highest, sizeof highest, "%.6f", highestWordFrequency(reference));
+  return std::string("Should be in the range of 0Hz to ") + highest + "Hz";
 }
 
 }  // namespace
 
-bool breaksFraming(std::string_view text) { return text.find_first_of("\r\n,\x1a") != text.npos; }
-
-void sendFrequencyCommand(Session& session) {
-  std::optional<std::int32_t> word =
-      frequencyToWord(session.tuning.TargetFrequency, session.device.ReferenceFrequency);
+void sendFrequencyCommand(Session& session, double target) {
+  std::optional<std::int32_t> word = frequencyToWord(target, session.device.ReferenceFrequency);
   if (!word) {
-    refuseWord(session);
+    refuseChange(session, wordRangeMessage(session.device.ReferenceFrequency));
   } else if (breaksFraming(session.device.SerialNumberText)) {
-    session.console.write("Serial number holds a comma or a line end: not sent");
-    session.console.endLine();
+    refuseChange(session, "Serial number holds a comma or a line end: not sent");
   } else {
-    sendLine(session,
-             "F=" + formatWordHex(static_cast<std::uint32_t>(*word)) +
-                 session.device.SerialNumberText,
-             "sendFrequencyCommand");
-    readReplyItem(session, "sendFrequencyCommand");
+    changeDevice(session,
+                 frequencyCommand(static_cast<std::uint32_t>(*word), session.device.SerialNumberText),
+                 Place::SendFrequencyCommand);
   }
-  queryStatus(session);
 }
 
-void setBinaryFrequency(Session& session) {
-  session.tuning.TargetFrequency = 8388608.0;
-  sendFrequencyCommand(session);
+void setBinaryFrequency(Session& session) { sendFrequencyCommand(session, 8388608.0); }
+
+void step(Session& session, float size, StepDirection direction) {
+  double delta = wordStepHz(session.device.ReferenceFrequency) * static_cast<double>(size) *
+                 static_cast<double>(session.tuning.IncDecMultiplier);
+  if (direction == StepDirection::Down) delta = -delta;
+  sendFrequencyCommand(session, session.device.OutputFrequency + delta);
 }
-
-void stepUp(Session& session) { step(session, 1.0); }
-
-void stepDown(Session& session) { step(session, -1.0); }
 
 void editMultiplier(Session& session) {
   platform::Console& console = session.console;

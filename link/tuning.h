@@ -2,32 +2,26 @@
 // The commands that give the device a new tuning word. Each ends with a
 // status query, so the screen shows what the device reports afterwards.
 
-#include <string_view>
-
 namespace devicelink {
 
 struct Session;
 
-/// Sends "F=" + the word of TargetFrequency at ReferenceFrequency +
+/// Sends "F=" + the word of `target` (Hz) at ReferenceFrequency +
 /// SerialNumberText, discards one reply item, queries the status. A word
 /// outside 0 to 2^31-1 is never sent: a message line names the range and
 /// only the status query follows. Nor is a SerialNumberText that
-/// breaksFraming: a message line, then the status query.
-void sendFrequencyCommand(Session& session);
+/// breaksFraming (device_commands.h): a message line, then the status query.
+void sendFrequencyCommand(Session& session, double target);
 
-/// True when `text`, sent back to the device, would break the framing: a CR
-/// or LF splits the command line, a comma or code 26 the device's next reply.
-/// Only a quoted status reply brings such characters into the fields.
-bool breaksFraming(std::string_view text);
-
-/// Key B: TargetFrequency = 2^23 Hz, then the frequency command.
+/// Key B: the frequency command for 2^23 Hz.
 void setBinaryFrequency(Session& session);
 
-/// The step keys: TargetFrequency = OutputFrequency +/-
-/// wordStepHz(ReferenceFrequency) * StepSize * IncDecMultiplier, then the
-/// frequency command. The base is always the word the device last reported.
-void stepUp(Session& session);
-void stepDown(Session& session);
+enum class StepDirection { Up, Down };
+
+/// The step keys: the frequency command for OutputFrequency +/-
+/// wordStepHz(ReferenceFrequency) * size * IncDecMultiplier. The base is
+/// always the word the device last reported.
+void step(Session& session, float size, StepDirection direction);
 
 /// Key M: shows the multiplier, takes a new one through number entry
 /// (rounded to a 32-bit float, not range-checked), queries the status. A

@@ -1,12 +1,13 @@
 #pragma once
-// A scripted EntryConsole for tests: typed lines come from a queue, output is
-// recorded as one transcript.
+// A scripted EntryConsole for tests, fuzzers and benchmarks: typed lines come
+// from a queue, output is recorded as one transcript, and a break key can be
+// pressed after a number of polls or while a given line runs.
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "numentry/entry_console.h"
@@ -16,10 +17,13 @@ namespace numentry {
 class FakeEntryConsole : public EntryConsole {
  public:
   FakeEntryConsole() = default;
-  explicit FakeEntryConsole(std::vector<std::string> lines) : lines_(lines.begin(), lines.end()) {}
+  explicit FakeEntryConsole(std::vector<std::string> lines);
 
   /// Queues one more typed line.
-  void type(std::string line) { lines_.push_back(std::move(line)); }
+  void type(std::string line);
+  /// Queues a line during whose run the break key is pressed: the first
+  /// breakRequested after it was read gives true.
+  void typeWithBreak(std::string line);
 
   /// breakRequested gives false for its first `calls` calls, true after.
   void breakAfter(int calls) { breakAfterCalls_ = calls; }
@@ -28,34 +32,33 @@ class FakeEntryConsole : public EntryConsole {
   /// are not echoed.
   const std::string& transcript() const { return transcript_; }
   int linesRead() const { return linesRead_; }
+  std::size_t linesLeft() const { return lines_.size(); }
   int clears() const { return clears_; }
   int breakChecks() const { return breakChecks_; }
+  /// True when a break pressed by typeWithBreak was never asked for: its
+  /// line ended before the interpreter looked for a break.
+  bool breakMissed() const { return breakMissed_ || breakPending_; }
 
-  void print(std::string_view text) override { transcript_ += text; }
-  void endLine() override { transcript_ += '\n'; }
-  void clearScreen() override {
-    transcript_ += '\f';
-    ++clears_;
-  }
-  std::optional<std::string> readLine() override {
-    if (lines_.empty()) return std::nullopt;
-    std::string line = std::move(lines_.front());
-    lines_.pop_front();
-    ++linesRead_;
-    return line;
-  }
-  bool breakRequested() override {
-    ++breakChecks_;
-    return breakAfterCalls_ >= 0 && breakChecks_ > breakAfterCalls_;
-  }
+  void print(std::string_view text) override;
+  void endLine() override;
+  void clearScreen() override;
+  std::optional<std::string> readLine() override;
+  bool breakRequested() override;
 
  private:
-  std::deque<std::string> lines_;
+  struct Line {
+    std::string text;
+    bool withBreak = false;
+  };
+
+  std::deque<Line> lines_;
   std::string transcript_;
   int linesRead_ = 0;
   int clears_ = 0;
   int breakChecks_ = 0;
   int breakAfterCalls_ = -1;
+  bool breakPending_ = false;  ///< pressed while the line that runs now
+  bool breakMissed_ = false;
 };
 
 }  // namespace numentry

@@ -1,5 +1,5 @@
 // The entry and restart steps, the token loop over I$ and its levels, the
-// built-in definitions' expansion, the number fallback and "REF".
+// built-in definitions' expansion and the number fallback.
 
 #include "numentry/number_entry.h"
 
@@ -42,15 +42,6 @@ Step enterDefinition(EntryState& st, std::string_view text) {
   enterLevel(st);
   st.levelTokens[st.IP] = &st.definitionTokens.of(text);
   return Step::Next;
-}
-
-Step wordDefinition(EntryState& st, const Word& word) { return enterDefinition(st, word.text); }
-
-// A status reply can read as an infinite reference ("1E999"); S holds only
-// finite values, so such a reference is refused as an oversized number is.
-Step wordRef(EntryState& st, const Word&) {
-  if (!std::isfinite(st.ReferenceFrequency)) return fail(st, message::kOverflow);
-  return push(st, st.ReferenceFrequency);
 }
 
 NumberEntry::NumberEntry(EntryConsole& console) {

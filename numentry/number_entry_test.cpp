@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -177,14 +178,12 @@ TEST(NumberEntry, StateCarriesOverBetweenEntries) {
   EXPECT_EQ(d.top(), 3);
 }
 
-TEST(Dictionary, HoldsThe63WordsInOrderAndFindsEachByExactName) {
-  const std::vector<std::string> expected = {
-      "SQUARE", "CUBE", "TEST", "R>D",  "D>R",  "+",    "-",     "*",     "/",  "^",    "ABS",
-      "ACC",    "ACS",  "ACT",  "ASC",  "ASN",  "ATN",  "COS",   "COT",   "CSC", "EXP",  "FIX",
-      "INT",    "INV",  "LN",   "LOG",  "LX",   "SEC",  "SGN",   "SIN",   "SQR", "QUR",  "TAN",
-      "RND",    "S?",   ".",    "DUP",  "OVER", "2OVER", "DROP", "CLS",   "SWAP", ">R",  "R>",
-      "R@",     "BYE",  "=",    ">",    "<",    "IF",   "ELSE",  "THEN",  "BEGIN", "UNTIL", "DO",
-      "LOOP",   "0",    "1",    "2",    "STOP", "PI",   "RAD",   "REF"};
+TEST(Dictionary, HoldsTheFamilyTablesInOrderAndFindsEachByExactName) {
+  std::vector<std::string> expected;
+  for (const std::span<const Word> family : wordFamilies()) {
+    EXPECT_FALSE(family.empty());
+    for (const Word& w : family) expected.emplace_back(w.name);
+  }
   std::vector<std::string> names;
   for (const Word& w : dictionary()) {
     names.emplace_back(w.name);

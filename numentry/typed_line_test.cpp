@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
-#include <vector>
+
+#include "numentry/fake_entry_console.h"
 
 namespace numentry {
 namespace {
@@ -36,34 +36,13 @@ TEST(FirstTypedItemTest, TakesTheFirstItem) {
   }
 }
 
-// Hands out prepared lines and records anything written.
-class ScriptedConsole : public EntryConsole {
- public:
-  explicit ScriptedConsole(std::deque<std::string> lines) : lines_(std::move(lines)) {}
-  void print(std::string_view text) override { output.emplace_back(text); }
-  void endLine() override { output.emplace_back("\n"); }
-  void clearScreen() override { output.emplace_back("<clear>"); }
-  std::optional<std::string> readLine() override {
-    if (lines_.empty()) return std::nullopt;
-    std::string line = std::move(lines_.front());
-    lines_.pop_front();
-    return line;
-  }
-  bool breakRequested() override { return false; }
-
-  std::vector<std::string> output;
-
- private:
-  std::deque<std::string> lines_;
-};
-
 TEST(ReadTypedItemTest, ReadsOneLinePerCallWithoutPrompting) {
-  ScriptedConsole console({"  10,20", "\"N123\" rest", ""});
+  FakeEntryConsole console({"  10,20", "\"N123\" rest", ""});
   EXPECT_EQ(readTypedItem(console), "10");
   EXPECT_EQ(readTypedItem(console), "N123");
   EXPECT_EQ(readTypedItem(console), "");
   EXPECT_EQ(readTypedItem(console), std::nullopt);
-  EXPECT_TRUE(console.output.empty());
+  EXPECT_TRUE(console.transcript().empty());
 }
 
 }  // namespace

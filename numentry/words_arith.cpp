@@ -97,8 +97,6 @@ Step arcSineRatio(EntryState& st, Ext x, Ext& ratio) {
 // π × sgn(sgn(x) − 1): 0 for x > 0, −π otherwise.
 Ext secantBranch(Ext x) { return kExtPi * sgn(sgn(x) - 1); }
 
-}  // namespace
-
 Step wordAdd(EntryState& st, const Word&) {
   return binary(st, [](EntryState& s, Ext x, Ext y) { return store(s, s.SP, x + y); });
 }
@@ -204,5 +202,41 @@ Step wordRnd(EntryState& st, const Word&) {
 }
 
 Step wordLastX(EntryState& st, const Word&) { return push(st, st.LastX); }
+
+constexpr Word kArithWords[] = {
+    {"+", wordAdd},
+    {"-", wordSubtract},
+    {"*", wordMultiply},
+    {"/", wordDivide},
+    {"^", wordPower},
+    {"ABS", wordAbs},
+    {"ACC", wordAcc},
+    {"ACS", wordAcs},
+    {"ACT", wordAct},
+    {"ASC", wordAsc},
+    {"ASN", wordAsn},
+    {"ATN", wordAtn},
+    {"COS", wordCos},
+    {"COT", wordCot},
+    {"CSC", wordCsc},
+    {"EXP", wordExp},
+    {"FIX", wordFix},
+    {"INT", wordInt},
+    {"INV", wordInv},
+    {"LN", wordLn},
+    {"LOG", wordLog},
+    {"LX", wordLastX},
+    {"SEC", wordSec},
+    {"SGN", wordSgn},
+    {"SIN", wordSin},
+    {"SQR", wordSqr},
+    {"QUR", wordQur},
+    {"TAN", wordTan},
+    {"RND", wordRnd},
+};
+
+}  // namespace
+
+std::span<const Word> arithWords() { return kArithWords; }
 
 }  // namespace numentry

@@ -41,8 +41,6 @@ bool ownFrame(const EntryState& st, int slot, RSlot kind) {
   return position >= before && position <= st.W0[st.IP] + 1;
 }
 
-}  // namespace
-
 // "=" is inverted: 0 when equal, 1 when different.
 Step wordEqual(EntryState& st, const Word&) {
   return compare(st, [](double a, double b) { return a != b; });
@@ -109,5 +107,22 @@ Step wordLoop(EntryState& st, const Word&) {
   }
   return Step::Next;
 }
+
+constexpr Word kControlWords[] = {
+    {"=", wordEqual},
+    {">", wordGreater},
+    {"<", wordLess},
+    {"IF", wordIf},
+    {"ELSE", wordElse},
+    {"THEN", wordThen},
+    {"BEGIN", wordBegin},
+    {"UNTIL", wordUntil},
+    {"DO", wordDo},
+    {"LOOP", wordLoop},
+};
+
+}  // namespace
+
+std::span<const Word> controlWords() { return kControlWords; }
 
 }  // namespace numentry

@@ -14,8 +14,6 @@ void printLine(EntryState& st, double x) {
   st.console->endLine();
 }
 
-}  // namespace
-
 Step wordShowStack(EntryState& st, const Word&) {
   for (int i = st.SP; i >= 1; --i) printLine(st, st.S[i]);
   return Step::Next;
@@ -79,5 +77,35 @@ Step wordCopyR(EntryState& st, const Word&) {
 Step wordBye(EntryState&, const Word&) { return Step::Bye; }
 
 Step wordConstant(EntryState& st, const Word& word) { return push(st, word.value); }
+
+constexpr Word kStackWords[] = {
+    {"S?", wordShowStack},
+    {".", wordPrint},
+    {"DUP", wordDup},
+    {"OVER", wordOver},
+    {"2OVER", word2Over},
+    {"DROP", wordDrop},
+    {"CLS", wordCls},
+    {"SWAP", wordSwap},
+    {">R", wordToR},
+    {"R>", wordFromR},
+    {"R@", wordCopyR},
+    {"BYE", wordBye},
+};
+
+// The constants, and "STOP", the second way out.
+constexpr Word kConstantWords[] = {
+    {"0", wordConstant, {}, 0},
+    {"1", wordConstant, {}, 1},
+    {"2", wordConstant, {}, 2},
+    {"STOP", wordBye},
+    {"PI", wordConstant, {}, kPi},
+    {"RAD", wordConstant, {}, kRad},
+};
+
+}  // namespace
+
+std::span<const Word> stackWords() { return kStackWords; }
+std::span<const Word> constantWords() { return kConstantWords; }
 
 }  // namespace numentry

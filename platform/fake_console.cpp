@@ -76,26 +76,15 @@ void FakeConsole::waitForKey() {
 }
 
 std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
-  struct Echo : LineEcho {
-    explicit Echo(FakeConsole& c) : console(c) {}
-    void echo(std::string_view text) override { console.write(text); }
-    void endLine() override { console.endLine(); }
-    FakeConsole& console;
-  } echo(*this);
-  LineEditor editor(maxLength, history_, echo);
-  bool typed = false;
-  for (;;) {
-    waitForKey();
-    if (script_.empty()) {
-      if (!typed) return std::nullopt;
-      editor.finish();
-      return editor.text();
-    }
-    const std::string key = std::move(script_.front().key);
-    script_.pop_front();
-    typed = true;
-    if (editor.press(key)) return editor.text();
-  }
+  return readEditedLine(
+      maxLength, history_, [this](std::string_view text) { write(text); }, [this] { endLine(); },
+      [this]() -> std::optional<std::string> {
+        waitForKey();  // skips the pauses
+        if (script_.empty()) return std::nullopt;
+        std::string key = std::move(script_.front().key);
+        script_.pop_front();
+        return key;
+      });
 }
 
 bool FakeConsole::breakRequested() {

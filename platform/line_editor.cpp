@@ -73,4 +73,16 @@ void LineEditor::finish() {
   history_.add(text_);
 }
 
+std::optional<std::string> readEditedLine(KeySource& keys, std::size_t maxLength,
+                                          LineHistory& history, LineEcho& echo) {
+  LineEditor editor(maxLength, history, echo);
+  std::optional<std::string> key = keys.nextKey();
+  if (!key) return std::nullopt;
+  for (; key; key = keys.nextKey()) {
+    if (editor.press(*key)) return editor.text();
+  }
+  editor.finish();
+  return editor.text();
+}
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,5 +74,39 @@ class LineEditor {
   /// How far back Up has gone: 0 is the line being typed, n is entry(n - 1).
   std::size_t recalled_ = 0;
 };
+
+/// Where the keys of a line come from.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  /// The next key, waiting for it if need be; nullopt once the input has
+  /// ended and no key is left.
+  virtual std::optional<std::string> nextKey() = 0;
+};
+
+/// The line-reading loop behind every Console::readLine: keys from `keys`
+/// go to a LineEditor until one finishes the line. nullopt when the input
+/// ended before a key of the line; a line the end of input cut off is
+/// finished as Enter would. Keys after the one that finished the line are
+/// not taken.
+std::optional<std::string> readEditedLine(KeySource& keys, std::size_t maxLength,
+                                          LineHistory& history, LineEcho& echo);
+
+/// The same loop for a console that hands in its own steps: `put(text)`
+/// echoes, `endLine()` ends the line, `nextKey()` is KeySource::nextKey.
+template <class Put, class EndLine, class NextKey>
+std::optional<std::string> readEditedLine(std::size_t maxLength, LineHistory& history, Put put,
+                                          EndLine endLine, NextKey nextKey) {
+  struct Steps : LineEcho, KeySource {
+    Steps(Put& p, EndLine& e, NextKey& n) : put(p), end(e), next(n) {}
+    void echo(std::string_view text) override { put(text); }
+    void endLine() override { end(); }
+    std::optional<std::string> nextKey() override { return next(); }
+    Put& put;
+    EndLine& end;
+    NextKey& next;
+  } steps(put, endLine, nextKey);
+  return readEditedLine(steps, maxLength, history, steps);
+}
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/line_editor.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,40 @@ TEST(LineEditor, FinishEndsTheLineWithoutEnter) {
   EXPECT_EQ(echo.screen, "42\n");
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history.entry(0), "42");
+}
+
+/// Keys from a script; nullopt once it is used up, as at the end of input.
+struct ScriptKeys : KeySource {
+  std::vector<std::string> script;
+  std::size_t next = 0;
+  std::optional<std::string> nextKey() override {
+    if (next == script.size()) return std::nullopt;
+    return script[next++];
+  }
+};
+
+TEST(ReadEditedLine, StopsAtEnterAndFinishesALineTheInputCutOff) {
+  struct Case {
+    const char* script;
+    std::optional<std::string> line;
+    const char* echo;
+    std::size_t keysTaken;
+  } cases[] = {
+      {"", std::nullopt, "", 0},
+      {"12\r34", "12", "12\n", 3},   // the keys after Enter stay for the next read
+      {"12\b3", "13", "12\b \b3\n", 4},  // cut off: finished as Enter would
+      {"~H", "", "\n", 1},          // an ignored key still starts the line
+  };
+  for (const Case& c : cases) {
+    LineHistory history;
+    RecordingEcho echo;
+    ScriptKeys source;
+    source.script = keys(c.script);
+    EXPECT_EQ(readEditedLine(source, 255, history, echo), c.line) << c.script;
+    EXPECT_EQ(echo.screen, c.echo) << c.script;
+    EXPECT_EQ(source.next, c.keysTaken) << c.script;
+    EXPECT_EQ(history.size(), c.line && !c.line->empty() ? 1u : 0u) << c.script;
+  }
 }
 
 }  // namespace

@@ -263,31 +263,18 @@ void PosixTerminal::waitForKey() {
 }
 
 std::optional<std::string> PosixTerminal::readLine(std::size_t maxLength) {
-  struct Echo : LineEcho {
-    explicit Echo(PosixTerminal& t) : terminal(t) {}
-    void echo(std::string_view text) override { terminal.put(text); }
-    void endLine() override { terminal.endLine(); }
-    PosixTerminal& terminal;
-  } echo(*this);
-  LineEditor editor(maxLength, history_, echo);
-  bool typed = false;
   auto& keys = decoder_.keys();
-  for (;;) {
-    waitForKey();
-    if (keys.empty()) {  // the input has ended
-      if (!typed) return std::nullopt;
-      editor.finish();
-      flush();
-      return editor.text();
-    }
-    const std::string key = std::move(keys.front());
-    keys.pop_front();
-    typed = true;
-    if (editor.press(key)) {
-      flush();
-      return editor.text();
-    }
-  }
+  std::optional<std::string> line = readEditedLine(
+      maxLength, history_, [this](std::string_view text) { put(text); }, [this] { endLine(); },
+      [this, &keys]() -> std::optional<std::string> {
+        waitForKey();
+        if (keys.empty()) return std::nullopt;  // the input has ended
+        std::string key = std::move(keys.front());
+        keys.pop_front();
+        return key;
+      });
+  if (line) flush();
+  return line;
 }
 
 bool PosixTerminal::breakRequested() {

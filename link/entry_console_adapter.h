@@ -1,10 +1,11 @@
 #pragma once
-// The interpreter's narrow console, served by the program's console.
+// The interpreter's narrow console, served by the program's console: the
+// link's operations and their tests read typed input through it.
 
 #include "numentry/entry_console.h"
 #include "platform/console.h"
 
-namespace app {
+namespace devicelink {
 
 class EntryConsoleAdapter : public numentry::EntryConsole {
  public:
@@ -22,4 +23,4 @@ class EntryConsoleAdapter : public numentry::EntryConsole {
   platform::Console& console_;
 };
 
-}  // namespace app
+}  // namespace devicelink
