@@ -54,7 +54,17 @@ std::string readReplyItem(Session& session, Place place) {
     case ItemRead::Kind::Item:
       return std::move(read.text);
     case ItemRead::Kind::TimedOut:
-      fatalError(session, kDeviceTimeout, place, "no answer from the device for 2 seconds");
+      fatalError(session, kDeviceTimeout, place,
+                 "no answer from the device for " +
+                     std::to_string(DeviceLink::kCharacterLimit.count() / 1000) + " seconds");
+    case ItemRead::Kind::Overdue:
+      fatalError(session, kDeviceTimeout, place,
+                 "reply item not complete " +
+                     std::to_string(DeviceLink::kReplyDeadline.count() / 1000) +
+                     " seconds after the command");
+    case ItemRead::Kind::TooLong:
+      fatalError(session, kUnusableArgument, place,
+                 "reply item longer than " + std::to_string(kMaxItemLength) + " characters");
     case ItemRead::Kind::Code26:
       fatalError(session, kInputPastEnd, place, "reply item starts with code 26");
     case ItemRead::Kind::EndOfFile:

@@ -33,6 +33,7 @@ class LineSource : public ItemSource {
     return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : kTimedOut;
   }
   void unget(int) override { ADD_FAILURE() << "the serial rule never looks ahead"; }
+  std::size_t consumed() const { return pos_; }
 
  private:
   std::string bytes_;
@@ -122,6 +123,48 @@ TEST(ConfigurationFileItems, ReadErrorFailsTheRead) {
     EXPECT_EQ(file.nextItem().text, "10000000") << bytes;
     EXPECT_EQ(file.nextItem().kind, ItemRead::Kind::Failed) << bytes;
   }
+}
+
+// An item holds at most kMaxItemLength characters, by either rule and
+// quoted or not; what is skipped or dropped does not count. A longer one is
+// refused as soon as its first character too many is read, so a source
+// without end is never read past it.
+TEST(ItemLength, IsBoundedInBothRules) {
+  const std::string longest(kMaxItemLength, 'A');
+  const std::string tooLong(kMaxItemLength + 1, 'A');
+  struct LengthCase {
+    const char* name;
+    std::string bytes;
+    bool fits;
+  } cases[] = {
+      {"longest", longest + "\r", true},
+      {"one too many", tooLong + "\r", false},
+      {"far too many", std::string(100000, 'A') + "\r", false},
+      {"longest quoted", "\"" + longest + "\"\r", true},
+      {"quoted one too many", "\"" + tooLong + "\"\r", false},
+      {"blanks in front do not count", "     " + longest + "\r", true},
+      {"dropped tabs do not count", "\t" + longest.substr(0, 100) + "\t\t" + longest.substr(100) + "\r",
+       true},
+      {"without an end", std::string(1000000, 'X'), false},
+  };
+  for (const LengthCase& c : cases) {
+    LineSource line(c.bytes);
+    const ItemRead onLine = scanItem(line, false);
+    FileItemSource file(std::make_unique<StringSource>(c.bytes));
+    const ItemRead onDisk = file.nextItem();
+    for (const ItemRead* read : {&onLine, &onDisk}) {
+      if (c.fits) {
+        EXPECT_EQ(read->kind, ItemRead::Kind::Item) << c.name;
+        EXPECT_EQ(read->text, longest) << c.name;
+      } else {
+        EXPECT_EQ(read->kind, ItemRead::Kind::TooLong) << c.name;
+        EXPECT_TRUE(read->text.empty()) << c.name;
+      }
+    }
+  }
+  LineSource flood(std::string(1000000, 'X'));
+  EXPECT_EQ(scanItem(flood, false).kind, ItemRead::Kind::TooLong);
+  EXPECT_EQ(flood.consumed(), kMaxItemLength + 1);
 }
 
 TEST(DeviceReplyItems, FollowTheLineRule) {

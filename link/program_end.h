@@ -12,8 +12,8 @@ struct Session;
 
 /// The error numbers fatalError reports.
 enum ErrorNumber : int {
-  kUnusableArgument = 5,   ///< e.g. a status reply too short for the word
-  kDeviceTimeout = 24,     ///< no character for 2 s while reading a reply
+  kUnusableArgument = 5,   ///< e.g. a status reply too short for the word, an item too long
+  kDeviceTimeout = 24,     ///< no character for 2 s, or a reply item late
   kFileNotFound = 53,      ///< FE5680A.CFG missing or not a regular file
   kDeviceIoError = 57,     ///< read/write failure or hang-up on the port, FE5680A.CFG unreadable
   kInputPastEnd = 62,      ///< a file or the line ended before an item

@@ -30,6 +30,7 @@ enum class ConfigFile {
   Fifo,             ///< a FIFO that nobody writes to
   Directory,
   LinkToDirectory,  ///< a symbolic link to a directory
+  LinkToDevZero,    ///< a symbolic link to /dev/zero, which never ends
   Unreadable,       ///< a link to a regular file whose reads fail (EIO)
 };
 
@@ -68,6 +69,9 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
       break;
     case ConfigFile::LinkToDirectory:
       dir_.symlink("FE5680A.CFG", "/tmp");
+      break;
+    case ConfigFile::LinkToDevZero:
+      dir_.symlink("FE5680A.CFG", "/dev/zero");
       break;
     case ConfigFile::Unreadable:
       // Its first page is not mapped: every read there fails with EIO.
@@ -125,6 +129,10 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
     // The limit on the wait for a reply: about 2 s, not at once.
     EXPECT_GE(took, 1500ms);
   }
+  if (c.simOptions == std::vector<std::string>{"--fault", "dribble=1900"}) {
+    // The deadline for the whole item: 5 s after the command.
+    EXPECT_GE(took, 4500ms);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,6 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                   ConfigFile::LinkToDirectory},
         FatalCase{"ConfigFileReadFails", std::nullopt, Port::Simulator, {}, 57,
                   {"FE5680A.CFG: Input/output error"}, {}, ConfigFile::Unreadable},
+        FatalCase{"ConfigFileLinksToDevZero", std::nullopt, Port::Simulator, {}, 53,
+                  {"FE5680A.CFG: not a regular file (a character device)"}, {},
+                  ConfigFile::LinkToDevZero},
+        // Items are read no further than 255 characters.
+        FatalCase{"ConfigPortItemTooLong", "COM1" + std::string(300, 'x') + "\r\n10000000\r\n",
+                  Port::Simulator, {}, 5, {"FE5680A.CFG item 1 longer than 255 characters"}, {}},
+        FatalCase{"ConfigFrequencyItemTooLong", "COM1\r\n" + std::string(1000000, '1'),
+                  Port::Simulator, {}, 5, {"FE5680A.CFG item 2 longer than 255 characters"},
+                  {"S"}},
         FatalCase{"ConfigItemStartsWithCode26", "\x1a" "COM1\r\n10000000\r\n", Port::Simulator, {}, 62,
                   {}, {}},
         FatalCase{"ConfigEndsBeforeFrequency", "COM1\r\n", Port::Simulator, {}, 62, {}, {"S"}},
@@ -158,7 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         FatalCase{"PortInUse", "COM1\r\n10000000\r\n", Port::Locked, {}, 68, {"in use"}, {}},
         FatalCase{"DeviceSilent", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "silent"}, 24,
-                  {}, {"S"}},
+                  {"no answer from the device for 2 seconds"}, {"S"}},
+        // Bytes without end, and bytes too slow for any reply to arrive.
+        FatalCase{"DeviceFloods", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "flood"}, 5,
+                  {"queryStatus (reply item longer than 255 characters)"}, {"S"}},
+        FatalCase{"DeviceDribbles", "COM1\r\n10000000\r\n", Port::Simulator,
+                  {"--fault", "dribble=1900"}, 24,
+                  {"queryStatus (reply item not complete 5 seconds after the command)"}, {"S"}},
         FatalCase{"DeviceHangsUpMidReply", "COM1\r\n10000000\r\n", Port::Simulator,
                   {"--fault", "hangup-mid-reply"}, 57, {}, {"S"}},
         FatalCase{"StatusReplyTooShort", "COM1\r\n10000000\r\n", Port::Simulator,
