@@ -121,5 +121,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error 24 at pgm-ctr: queryStatus (no answer from the device for 2 seconds)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A port name is quoted as read, but no byte of it outside printable ASCII
+// reaches the screen.
+TEST_F(LinkTest, PortNameIsQuotedWithoutItsControlBytes) {
+  try {
+    openDeviceLink(session, "\x1b]0;\x07\x9b   ");
+    FAIL() << "no end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 64);
+  }
+  EXPECT_EQ(screen.lines().back(),
+            "{FG 7 BG 0}Error 64 at pgm-ctr: openDeviceLink (\"?]0;\" is not COM1 to COM4)");
+}
+
 }  // namespace
 }  // namespace devicelink

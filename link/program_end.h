@@ -44,7 +44,8 @@ struct ProgramEnd {
 
 /// Moves to a new line, sets light grey on black, writes
 /// "Error <number> at pgm-ctr: <place>" followed by " (<detail>)" when there
-/// is a detail, and ends the program with the error number as exit status.
+/// is a detail (through screenSafe), and ends the program with the error
+/// number as exit status.
 [[noreturn]] void fatalError(Session& session, int number, Place place,
                              std::string_view detail = {});
 

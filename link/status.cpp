@@ -7,6 +7,7 @@
 
 #include "link/device_commands.h"
 #include "link/device_io.h"
+#include "link/screen_text.h"
 #include "link/session.h"
 #include "link/tuning_word.h"
 #include "numentry/number_text.h"
@@ -87,7 +88,7 @@ std::string frequencyField(double hertz) {
 
 std::string statusLine(const DeviceState& state) {
   std::string line = " ";
-  line += state.StatusText;
+  line += screenSafe(state.StatusText);
   line += "        ";
   line += frequencyField(state.OutputFrequency);
   line += " ";

@@ -37,7 +37,8 @@ bool decodeStatus(std::string_view statusText, DeviceState& state);
 /// digits is written in full with "%" in front.
 std::string frequencyField(double hertz);
 
-/// The status line text from the blank after column 1 on.
+/// The status line text from the blank after column 1 on. The reply shows
+/// through screenSafe, so the line is always 40 characters longer than it.
 std::string statusLine(const DeviceState& state);
 
 }  // namespace devicelink

@@ -122,6 +122,20 @@ TEST(DecodeStatus, WordThatReadsNegativeShowsNoWord) {
   }
 }
 
+// The reply is shown as received except that no byte outside printable ASCII
+// reaches the screen: one "?" for each, so the line keeps its width. The
+// state keeps the bytes as they came, for what goes back to the device.
+TEST(StatusLine, ShowsEveryOtherByteOfTheReplyAsAQuestionMark) {
+  const std::string reply = std::string("R=50255000.000000Hz F=32F0B146\x1b]0;ab\x07 \x9b") + "2J";
+  DeviceState s;
+  ASSERT_TRUE(decodeStatus(reply, s));
+  EXPECT_EQ(s.SerialNumberText, "\x1b]0;ab\x07 ");
+  EXPECT_EQ(s.StatusText, reply);
+  EXPECT_EQ(statusLine(s),
+            " R=50255000.000000Hz F=32F0B146?]0;ab? ?2J        10000000.004566 Hz 32F0B146 hex");
+  EXPECT_EQ(statusLine(s).size(), reply.size() + 40);
+}
+
 TEST(DecodeStatus, ShortWordFailsAfterTakingTheReference) {
   DeviceState s;
   EXPECT_FALSE(decodeStatus("R=50255001.000000Hz F=32F0B14", s));

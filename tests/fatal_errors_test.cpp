@@ -122,6 +122,7 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
   EXPECT_GT(*row, 17) << run.dump();
   EXPECT_TRUE(helpLineAt(run.screen(), 17, 9));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_EQ(run.output().find("\x1b]"), std::string::npos) << visible(run.output());
   if (sim_) {
     EXPECT_EQ(simLog(), c.log);
   }
@@ -165,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"ConfigEndsBeforeFrequency", "COM1\r\n", Port::Simulator, {}, 62, {}, {"S"}},
         FatalCase{"PortNamedLpt1", "LPT1\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
         FatalCase{"PortNamedCom5", "COM5\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
+        // Quoted as read, but no control byte reaches the terminal.
+        FatalCase{"PortNameWithControlBytes", "\x1b]0;\x07\r\n10000000\r\n", Port::Simulator, {},
+                  64, {"openDeviceLink (\"?]0;\" is not COM1 to COM4)"}, {}},
         FatalCase{"PortNamedCom0", "com0\r\n10000000\r\n", Port::Simulator, {}, 64,
                   {"openDeviceLink (\"com0\" is not COM1 to COM4)"}, {}},
         FatalCase{"PortLinkToMissingPath", "COM1\r\n10000000\r\n", Port::DanglingLink, {}, 68,
