@@ -121,6 +121,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error 24 at pgm-ctr: queryStatus (no answer from the device for 2 seconds)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Every failure on the line names the port and where it led.
+TEST_F(LinkTest, LineFailuresNameThePort) {
+  auto owned = std::make_unique<FakeDevicePort>();
+  FakeDevicePort& device = *owned;
+  device.answers = false;
+  session.link = std::make_unique<DeviceLink>(std::move(owned), "COM1 -> /dev/ttyUSB0",
+                                              [&device] { return device.now; });
+  try {
+    queryStatus(session);
+    FAIL() << "no end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 24);
+  }
+  EXPECT_EQ(screen.lines().back(),
+            "{FG 7 BG 0}Error 24 at pgm-ctr: queryStatus (COM1 -> /dev/ttyUSB0: no answer from the "
+            "device for 2 seconds)");
+}
+
 // A port name is quoted as read, but no byte of it outside printable ASCII
 // reaches the screen.
 TEST_F(LinkTest, PortNameIsQuotedWithoutItsControlBytes) {

@@ -44,9 +44,12 @@ class PortItemSource : public ItemSource {
 
 }  // namespace
 
-DeviceLink::DeviceLink(std::unique_ptr<platform::SerialPort> port,
+DeviceLink::DeviceLink(std::unique_ptr<platform::SerialPort> port, std::string portText,
                        std::function<Clock::time_point()> now)
-    : port_(std::move(port)), now_(std::move(now)), deadline_(now_() + kReplyDeadline) {}
+    : port_(std::move(port)),
+      portText_(std::move(portText)),
+      now_(std::move(now)),
+      deadline_(now_() + kReplyDeadline) {}
 
 platform::WriteResult DeviceLink::writeLine(std::string_view text) {
   std::string line(text);

@@ -24,9 +24,12 @@ class DeviceLink {
   /// that sends, but too slowly for any reply to arrive.
   static constexpr std::chrono::milliseconds kReplyDeadline{5000};
 
-  /// `now` is the clock the limits run on.
-  explicit DeviceLink(std::unique_ptr<platform::SerialPort> port,
+  /// `portText` names the port for messages ("COM1 -> /dev/ttyUSB0"); `now`
+  /// is the clock the limits run on.
+  explicit DeviceLink(std::unique_ptr<platform::SerialPort> port, std::string portText = {},
                       std::function<Clock::time_point()> now = Clock::now);
+
+  const std::string& portText() const { return portText_; }
 
   /// Writes the text and one carriage return, nothing else. The reply's
   /// deadline runs from here.
@@ -46,6 +49,7 @@ class DeviceLink {
 
  private:
   std::unique_ptr<platform::SerialPort> port_;
+  std::string portText_;
   std::function<Clock::time_point()> now_;
   Clock::time_point deadline_;
 };

@@ -68,7 +68,8 @@ void FakeDevicePort::answer(const std::string& line) {
 FakeDevicePort& connectFakeDevice(Session& session) {
   auto owned = std::make_unique<FakeDevicePort>();
   FakeDevicePort& port = *owned;
-  session.link = std::make_unique<DeviceLink>(std::move(owned), [&port] { return port.now; });
+  session.link = std::make_unique<DeviceLink>(std::move(owned), std::string(),
+                                              [&port] { return port.now; });
   return port;
 }
 

@@ -84,7 +84,7 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
       ASSERT_TRUE(startSimulator(c.simOptions));
       break;
     case Port::DanglingLink:
-      dir_.symlink("COM1", dir_.file("nowhere"));
+      dir_.symlink("COM1", "/nonexistent/ttyUSB9");
       break;
     case Port::RegularFile:
       dir_.write("COM1", "not a port\n");
@@ -171,23 +171,32 @@ INSTANTIATE_TEST_SUITE_P(
                   64, {"openDeviceLink (\"?]0;\" is not COM1 to COM4)"}, {}},
         FatalCase{"PortNamedCom0", "com0\r\n10000000\r\n", Port::Simulator, {}, 64,
                   {"openDeviceLink (\"com0\" is not COM1 to COM4)"}, {}},
+        // Each error about the port names it as configured and where it led.
         FatalCase{"PortLinkToMissingPath", "COM1\r\n10000000\r\n", Port::DanglingLink, {}, 68,
-                  {"COM1", "No such file or directory"}, {}},
-        FatalCase{"PortIsRegularFile", "COM1\r\n10000000\r\n", Port::RegularFile, {}, 68,
-                  {"not a terminal"}, {}},
-        FatalCase{"PortIsDevNull", "COM1\r\n10000000\r\n", Port::DevNull, {}, 68, {"not a terminal"},
+                  {"COM1", "No such file or directory",
+                   "openDeviceLink (COM1 -> /nonexistent/ttyUSB9: No such file or directory)"},
                   {}},
-        FatalCase{"PortInUse", "COM1\r\n10000000\r\n", Port::Locked, {}, 68, {"in use"}, {}},
+        FatalCase{"PortIsRegularFile", "COM1\r\n10000000\r\n", Port::RegularFile, {}, 68,
+                  {"not a terminal", "(COM1 -> /tmp/", "/COM1: not a serial port"}, {}},
+        FatalCase{"PortIsDevNull", "COM1\r\n10000000\r\n", Port::DevNull, {}, 68,
+                  {"not a terminal", "(COM1 -> /dev/null: not a serial port"}, {}},
+        FatalCase{"PortInUse", "com1\r\n10000000\r\n", Port::Locked, {}, 68,
+                  {"in use", "(com1 -> /dev/pts/"}, {}},
         FatalCase{"DeviceSilent", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "silent"}, 24,
-                  {"no answer from the device for 2 seconds"}, {"S"}},
+                  {"queryStatus (COM1 -> /dev/pts/", ": no answer from the device for 2 seconds)"},
+                  {"S"}},
         // Bytes without end, and bytes too slow for any reply to arrive.
         FatalCase{"DeviceFloods", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "flood"}, 5,
-                  {"queryStatus (reply item longer than 255 characters)"}, {"S"}},
+                  {"queryStatus (COM1 -> /dev/pts/", ": reply item longer than 255 characters)"},
+                  {"S"}},
         FatalCase{"DeviceDribbles", "COM1\r\n10000000\r\n", Port::Simulator,
                   {"--fault", "dribble=1900"}, 24,
-                  {"queryStatus (reply item not complete 5 seconds after the command)"}, {"S"}},
+                  {"queryStatus (COM1 -> /dev/pts/",
+                   ": reply item not complete 5 seconds after the command)"},
+                  {"S"}},
         FatalCase{"DeviceHangsUpMidReply", "COM1\r\n10000000\r\n", Port::Simulator,
-                  {"--fault", "hangup-mid-reply"}, 57, {}, {"S"}},
+                  {"--fault", "hangup-mid-reply"}, 57,
+                  {"queryStatus (COM1 -> /dev/pts/", ": hang-up)"}, {"S"}},
         FatalCase{"StatusReplyTooShort", "COM1\r\n10000000\r\n", Port::Simulator,
                   {"--fault", "short-reply"}, 5, {}, {"S"}}),
     CaseName());
