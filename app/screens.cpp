@@ -1,31 +1,103 @@
 #include "app/screens.h"
 
+#include <string_view>
+
 #include "platform/console.h"
 
 namespace app {
 
+namespace {
+
+constexpr std::size_t kWidth = 79;  // no line wraps on an 80-column screen
+
+// The manual page stands where a file address would not fit.
+constexpr std::string_view kShortAddress = "man:fe5680a(1)";
+
+// Help line 4: 16 blanks, then the mail address in angle brackets at least.
+constexpr std::size_t kMaintainerIndent = 16;
+static_assert(kMaintainerIndent + sizeof(FE5680A_MAINTAINER_EMAIL) - 1 + 2 <= kWidth,
+              "FE5680A_MAINTAINER_EMAIL is too long for the title screen's credit line");
+
+/// `path` as the path of a file URL: bytes other than letters, digits and
+/// "/-._~" are percent-encoded, so a blank or a non-ASCII byte in the install
+/// prefix still gives a valid address of printable characters.
+std::string urlPath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || std::string_view("/-._~").find(c) !=
+                                                           std::string_view::npos;
+    if (plain) {
+      text += c;
+    } else {
+      text += '%';
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xF];
+    }
+  }
+  return text;
+}
+
+/// `indent` blanks, `wording`, then in angle brackets the file address of
+/// `file` in the documentation directory, or the manual page's address when
+/// that line would be wider than the screen or the directory is not absolute.
+std::string documentLine(std::size_t indent, std::string_view wording, const Credits& credits,
+                         std::string_view file) {
+  std::string start(indent, ' ');
+  start.append(wording).append(" <");
+  if (credits.DocDir.starts_with('/')) {
+    std::string line = start;
+    line.append("file://").append(urlPath(credits.DocDir)).append("/").append(file).append(">");
+    if (line.size() <= kWidth) return line;
+  }
+  return start.append(kShortAddress).append(">");
+}
+
+/// Help line 4: who maintains the program, with the mail address; the name is
+/// left out when it would make the line too wide.
+std::string maintainerLine(const Credits& credits) {
+  const std::string indent(kMaintainerIndent, ' ');
+  const std::string mail = "<" + credits.MaintainerMail + ">";
+  for (const std::string& line :
+       {indent + "Maintained by " + credits.MaintainerName + " " + mail,
+        indent + "Maintained by " + mail}) {
+    if (line.size() <= kWidth) return line;
+  }
+  return indent + mail;
+}
+
+}  // namespace
+
 BuildInfo buildInfo() { return BuildInfo{"2008/02/16", "C4"}; }
 
-std::vector<std::string> titleLines(const BuildInfo& build) {
+// The build defines these from its install prefix and its maintainer (see
+// app/CMakeLists.txt).
+Credits installedCredits() {
+  return Credits{FE5680A_DOCDIR, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
+}
+
+std::vector<std::string> titleLines(const BuildInfo& build, const Credits& credits) {
   return {
       "    Test  program to  operate an  FE-5680A  Rubidium Frequency  Standard, the",
       "  version with an internal RS-232 serial control port.  " + build.BuildDate +
           " Revission " + build.RevisionCode,
       "Reference Frequency  is not actually used in the  FE-5680A  but is usefull when",
       "calibrating and  converting the  32 bit  control word  to  decimal frequencies.",
-      "      Reference frequency notes: <file:///usr/share/doc/fe5680a/reference.md>",
+      documentLine(6, "Reference frequency:", credits, "reference.md"),
       "Note! The number input functions are more complex than normal.  They have forth",
       "like functions, including Reverse Polish Notation like the HP RPN calculators.",
       "  The number on top of the stack starts out with the  variable to be changed.",
   };
 }
 
-std::vector<std::string> helpLines() {
+std::vector<std::string> helpLines(const Credits& credits) {
   return {
       "    Example: 1 2 + cr (3), or (FREQ) 4 + cr (FREQ + 4), 8388608 cr (8388608)",
-      "      Written for FE-5680A operators <file:///usr/share/doc/fe5680a/README.md>",
-      "           From the fe5680a developers <file:///usr/share/doc/fe5680a/>",
-      "                Reports to the local maintainer <root@localhost>",
+      documentLine(6, "For FE-5680A operators", credits, "README.md"),
+      documentLine(11, "From the fe5680a developers", credits, ""),
+      maintainerLine(credits),
       "Q  Quit Program         E  Put in EEPROM            _  DEC 4096   +  INC 4096",
       "    F  Frequency Out        R  Reference Freq          -  DEC 256    =  INC 256",
       "      S  Read Parameters      N  Serial Number          {  DEC 16     }  INC 16",

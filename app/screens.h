@@ -18,6 +18,17 @@ struct BuildInfo {
 
 BuildInfo buildInfo();
 
+/// What the title screen's addresses and credit line name: where the
+/// documentation is installed and who maintains the program.
+struct Credits {
+  std::string DocDir;  ///< absolute, e.g. /usr/share/doc/fe5680a
+  std::string MaintainerName;
+  std::string MaintainerMail;
+};
+
+/// As this build was configured (its install prefix, its maintainer).
+Credits installedCredits();
+
 /// The eight title lines, then the help lines. Called once, at the top-left
 /// corner of a cleared screen; takes rows 1 to 17.
 void showTitleScreen(platform::Console& console, const BuildInfo& build);
@@ -27,7 +38,9 @@ void showHelp(platform::Console& console);
 
 /// The lines as written, for checks: title lines 1-8, help lines 1-9 (help
 /// line 5 without the two columns the cursor move puts in front of it).
-std::vector<std::string> titleLines(const BuildInfo& build);
-std::vector<std::string> helpLines();
+/// Every line fits in 79 columns, whatever the documentation directory.
+std::vector<std::string> titleLines(const BuildInfo& build,
+                                    const Credits& credits = installedCredits());
+std::vector<std::string> helpLines(const Credits& credits = installedCredits());
 
 }  // namespace app

@@ -31,10 +31,18 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 /// The screen as the README shows it: rows trimmed at the right, no empty
-/// rows at the bottom.
+/// rows at the bottom, and the documentation directory the package's one, so
+/// that a build for /usr/local shows the same README as one for /usr.
 std::vector<std::string> screenBlock(const Screen& screen) {
+  constexpr std::string_view kBuilt = FE5680A_DOCDIR;
+  constexpr std::string_view kPackaged = "/usr/share/doc/fe5680a";
   std::vector<std::string> rows = screen.rows();
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  for (std::string& row : rows) {
+    for (size_t at = row.find(kBuilt); at != std::string::npos; at = row.find(kBuilt, at + kPackaged.size())) {
+      row.replace(at, kBuilt.size(), kPackaged);
+    }
+  }
   return rows;
 }
 

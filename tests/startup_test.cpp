@@ -50,6 +50,35 @@ TEST_F(Startup, ClearsTheScreenAndWritesTitleAndHelpInYellow) {
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
 }
 
+// Title line 5 and help lines 2 and 3 point at the documents where this build
+// installs them, help line 4 at the maintainer's mail address. A prefix as
+// long as /usr/local fits; a longer one may give the manual page instead.
+TEST_F(Startup, TitleScreenNamesTheInstalledDocumentsAndTheMaintainer) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  Program& run = startProgram();
+  ASSERT_TRUE(run.waitUntil([&] { return bool(helpLineAt(run.screen(), 17, 9)); }, 5s,
+                            "the last help line on row 17"));
+  const std::string docDir = FE5680A_DOCDIR;
+  const bool fits = docDir.size() <= std::string_view("/usr/local/share/doc/fe5680a").size();
+  struct Address {
+    int row;
+    std::string file;
+  };
+  for (const Address& a : {Address{5, "reference.md"}, Address{10, "README.md"}, Address{11, ""}}) {
+    const std::string text = run.screen().row(a.row);
+    const std::string address = "<file://" + docDir + "/" + a.file + ">";
+    if (fits || text.find(address) != std::string::npos) {
+      EXPECT_TRUE(text.ends_with(" " + address)) << "row " << a.row << ": " << run.dump();
+    } else {
+      EXPECT_TRUE(text.ends_with(" <man:fe5680a(1)>")) << "row " << a.row << ": " << run.dump();
+    }
+  }
+  EXPECT_TRUE(run.screen().row(12).ends_with(" <" FE5680A_MAINTAINER_EMAIL ">")) << run.dump();
+  run.type("Q");
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
+}
+
 TEST_F(Startup, FirstCommandToTheDeviceIsTheStatusQuery) {
   writeConfig();
   ASSERT_TRUE(startSimulator());
