@@ -94,7 +94,8 @@ std::string readReplyItem(Session& session, Place place) {
     case ItemRead::Kind::Failed:
       break;
   }
-  fatalError(session, kDeviceIoError, place, onPort(session, failure.empty() ? "read failed" : failure));
+  fatalError(session, kDeviceIoError, place,
+             onPort(session, failure.empty() ? "read failed" : failure));
 }
 
 }  // namespace devicelink

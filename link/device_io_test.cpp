@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Dribble", kStatus, 1900ms, 24,
                 "Error 24 at pgm-ctr: queryStatus (reply item not complete 5 seconds after the "
                 "command)"},
+        // Blanks in front are skipped, not kept: only the deadline ends them.
+        EndCase{"FloodOfBlanks", std::string(10000, ' '), 1ms, 24,
+                "Error 24 at pgm-ctr: queryStatus (reply item not complete 5 seconds after the "
+                "command)"},
         EndCase{"Silence", "", 0ms, 24,
                 "Error 24 at pgm-ctr: queryStatus (no answer from the device for 2 seconds)"}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -132,6 +132,10 @@ TEST(ConfigurationFileItems, ReadErrorFailsTheRead) {
 TEST(ItemLength, IsBoundedInBothRules) {
   const std::string longest(kMaxItemLength, 'A');
   const std::string tooLong(kMaxItemLength + 1, 'A');
+  std::string withTabs = longest;
+  withTabs.insert(100, "\t\t");
+  withTabs.insert(0, 1, '\t');
+  withTabs += '\r';
   struct LengthCase {
     const char* name;
     std::string bytes;
@@ -143,8 +147,7 @@ TEST(ItemLength, IsBoundedInBothRules) {
       {"longest quoted", "\"" + longest + "\"\r", true},
       {"quoted one too many", "\"" + tooLong + "\"\r", false},
       {"blanks in front do not count", "     " + longest + "\r", true},
-      {"dropped tabs do not count", "\t" + longest.substr(0, 100) + "\t\t" + longest.substr(100) + "\r",
-       true},
+      {"dropped tabs do not count", withTabs, true},
       {"without an end", std::string(1000000, 'X'), false},
   };
   for (const LengthCase& c : cases) {
