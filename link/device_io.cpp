@@ -64,6 +64,9 @@ void closeDeviceLink(Session& session) {
 }
 
 void sendCommand(Session& session, std::string_view command, Place place) {
+  // Nobody would see what the device does from here on: it gets nothing
+  // more, and the program ends as at the end of the input.
+  if (session.console.screenLost()) endOfInput();
   platform::WriteResult written = session.link->writeLine(command);
   if (!written.ok) fatalError(session, kDeviceIoError, place, onPort(session, written.reason));
 }

@@ -49,10 +49,18 @@ class Console {
   /// off is given as if Enter had ended it.
   virtual std::optional<std::string> readLine(std::size_t maxLength) = 0;
   /// True when Esc or Ctrl-C has been typed since the last call; that key is
-  /// consumed, every other queued key stays queued in order.
+  /// consumed. On a terminal the keys typed ahead are dropped with it, as a
+  /// shell drops them on Ctrl-C; scripted keys (a pipe, a file) stay queued
+  /// in order.
   virtual bool breakRequested() = 0;
 
   virtual void flush() = 0;
+
+  /// True once the screen has failed for good (a pipe whose reader ended, a
+  /// terminal gone): nothing more is written, and from then on the input
+  /// counts as ended (pollKey EndOfInput, readLine nullopt, breakRequested
+  /// true), so that every wait and every long computation comes to an end.
+  virtual bool screenLost() const { return false; }
 };
 
 }  // namespace platform

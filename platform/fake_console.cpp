@@ -76,7 +76,7 @@ void FakeConsole::waitForKey() {
 }
 
 std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
-  return readEditedLine(
+  std::optional<std::string> line = readEditedLine(
       maxLength, history_, [this](std::string_view text) { write(text); }, [this] { endLine(); },
       [this]() -> std::optional<std::string> {
         waitForKey();  // skips the pauses
@@ -85,9 +85,17 @@ std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
         script_.pop_front();
         return key;
       });
+  if (screenLost_) return std::nullopt;
+  return line;
+}
+
+void FakeConsole::loseScreen() {
+  screenLost_ = true;
+  script_.clear();
 }
 
 bool FakeConsole::breakRequested() {
+  if (screenLost_) return true;
   for (auto it = script_.begin(); it != script_.end() && !it->key.empty(); ++it) {
     if (it->key == "\x1b" || it->key == "\x03") {
       script_.erase(it);

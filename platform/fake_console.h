@@ -37,6 +37,9 @@ class FakeConsole : public Console {
   void typeLine(std::string_view line);
   /// The next `polls` calls of pollKey give Nothing.
   void pause(int polls = 1);
+  /// The screen fails for good, as a closed pipe would: the keys still
+  /// queued are gone and the input has ended (see Console::screenLost).
+  void loseScreen();
 
   /// Everything drawn so far, with the markers above.
   const std::string& transcript() const { return transcript_; }
@@ -62,6 +65,7 @@ class FakeConsole : public Console {
   std::optional<std::string> readLine(std::size_t maxLength) override;
   bool breakRequested() override;
   void flush() override { ++flushes_; }
+  bool screenLost() const override { return screenLost_; }
 
  private:
   struct Step {
@@ -75,6 +79,7 @@ class FakeConsole : public Console {
   int foreground_ = -1;
   int background_ = -1;
   int flushes_ = 0;
+  bool screenLost_ = false;
 };
 
 }  // namespace platform

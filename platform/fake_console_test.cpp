@@ -71,5 +71,19 @@ TEST(FakeConsole, BreakRequestedSeesOnlyKeysAlreadyTyped) {
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
 }
 
+// A lost screen ends everything that waits for the operator, as
+// PosixTerminal does when its screen fails.
+TEST(FakeConsole, ALostScreenEndsTheInput) {
+  FakeConsole console;
+  console.typeKeys("12");
+  EXPECT_FALSE(console.screenLost());
+  EXPECT_FALSE(console.breakRequested());
+  console.loseScreen();
+  EXPECT_TRUE(console.screenLost());
+  EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
+  EXPECT_EQ(console.readLine(255), std::nullopt);
+  EXPECT_TRUE(console.breakRequested());
+}
+
 }  // namespace
 }  // namespace platform

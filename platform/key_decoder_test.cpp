@@ -73,6 +73,24 @@ TEST(KeyDecoder, DecodesTableOfSequences) {
   }
 }
 
+// Only digits and ';' make a key's parameters: a private marker, an
+// intermediate byte or any other parameter byte makes a report or a
+// sequence of some other kind, never an arrow or editing key, whatever its
+// final byte.
+TEST(KeyDecoder, SequencesWithForeignParameterBytesAreNoKeys) {
+  const std::vector<std::string> foreign = {
+      "\x1b[?1A", "\x1b[>A",   "\x1b[=1B", "\x1b[<3~",  "\x1b[?5;5~",  // private markers
+      "\x1b[1$A", "\x1b[ C",   "\x1b[1;2!D", "\x1b[3\"~", "\x1b[5'~",  // intermediates
+      "\x1b[1:5A", "\x1b[1;5:2H", "\x1b[2:~", "\x1b[1;5:P",           // sub-parameters
+      "\x1bO?A",  "\x1bO1$P",  "\x1bO:M",                            // SS3 likewise
+  };
+  for (const std::string& sequence : foreign) {
+    EXPECT_EQ(decode("a" + sequence + "b"), (Keys{"a", "b"})) << "\"" << sequence.substr(1) << "\"";
+    EXPECT_EQ(decode("a" + sequence + "b", /*fromTerminal=*/true), (Keys{"a", "b"}))
+        << "from a terminal: \"" << sequence.substr(1) << "\"";
+  }
+}
+
 TEST(KeyDecoder, SplitDeliveryGivesTheSameKeys) {
   for (const Case& c : cases()) {
     for (std::size_t split = 1; split < c.bytes.size(); ++split) {

@@ -1,14 +1,13 @@
 #include "platform/posix_terminal.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 
 #include <poll.h>
 #include <unistd.h>
+
+#include "platform/terminal_guard.h"
 
 namespace platform {
 
@@ -16,43 +15,6 @@ namespace {
 
 constexpr int kEscapeWaitMs = 25;
 constexpr std::size_t kFlushThreshold = 4096;
-
-// Terminals in raw mode and the settings to put back, readable from signal
-// handlers: a slot is live while its fd is >= 0, and `saved` is complete
-// before the fd is published.
-struct RestoreSlot {
-  std::atomic<bool> claimed{false};
-  std::atomic<int> fd{-1};
-  termios saved{};
-};
-RestoreSlot gRestoreSlots[4];
-static_assert(std::atomic<int>::is_always_lock_free, "restore slots are read in signal handlers");
-
-void restoreAllTerminals() noexcept {
-  for (RestoreSlot& slot : gRestoreSlots) {
-    const int fd = slot.fd.load();
-    if (fd >= 0) ::tcsetattr(fd, TCSANOW, &slot.saved);
-  }
-}
-
-int claimRestoreSlot(int fd, const termios& saved) {
-  for (int i = 0; i < static_cast<int>(std::size(gRestoreSlots)); ++i) {
-    RestoreSlot& slot = gRestoreSlots[i];
-    bool expected = false;
-    if (slot.claimed.compare_exchange_strong(expected, true)) {
-      slot.saved = saved;
-      slot.fd.store(fd);
-      return i;
-    }
-  }
-  return -1;  // more raw terminals than slots: this one goes unguarded
-}
-
-void releaseRestoreSlot(int index) {
-  if (index < 0) return;
-  gRestoreSlots[index].fd.store(-1);
-  gRestoreSlots[index].claimed.store(false);
-}
 
 // Live terminals, so that std::exit from anywhere still shows what was
 // drawn last (an error message, say). Trivially destructible on purpose: it
@@ -78,21 +40,12 @@ extern "C" void restoreOnExit() {
   for (PosixTerminal* terminal : gLiveTerminals) {
     if (terminal != nullptr) terminal->flush();
   }
-  restoreAllTerminals();
+  restoreGuardedTerminals();
 }
 
 void installExitFlush() {
   static const bool installed = std::atexit(restoreOnExit) == 0;
   (void)installed;
-}
-
-// Installed with SA_RESETHAND: the signal raised again here is blocked until
-// the handler returns and then takes its default action.
-extern "C" void restoreOnSignal(int signal) {
-  const int savedErrno = errno;
-  restoreAllTerminals();
-  ::raise(signal);
-  errno = savedErrno;
 }
 
 constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -102,20 +55,7 @@ constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
 
 void PosixTerminal::installExitHandlers() {
   installExitFlush();
-  static const bool installed = [] {
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-      struct sigaction old {};
-      if (::sigaction(signal, nullptr, &old) != 0) continue;
-      if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = restoreOnSignal;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESETHAND;
-      ::sigaction(signal, &action, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
+  installTerminalRestore();
 }
 
 int PosixTerminal::ansiColourCode(int colour) { return kSgrForeground[colour & 15]; }
@@ -123,6 +63,9 @@ int PosixTerminal::ansiColourCode(int colour) { return kSgrForeground[colour & 1
 PosixTerminal::PosixTerminal(int inFd, int outFd)
     : inFd_(inFd), outFd_(outFd), decoder_(/*fromTerminal=*/::isatty(inFd) != 0) {
   registerLive(this);
+  // In this order: at exit, handlers run last-registered first, and the
+  // pending output is to be written before the settings go back.
+  installTerminalRestore();
   installExitFlush();
   if (::isatty(inFd_) == 0 || ::tcgetattr(inFd_, &saved_) != 0) return;
   termios raw = saved_;
@@ -130,47 +73,61 @@ PosixTerminal::PosixTerminal(int inFd, int outFd)
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // Guard first, so that a signal arriving right after the switch restores.
-  restoreSlot_ = claimRestoreSlot(inFd_, saved_);
-  installExitHandlers();
+  restoreSlot_ = guardTerminal(inFd_, saved_, raw, GuardedTerminal::Keyboard);
   if (::tcsetattr(inFd_, TCSANOW, &raw) == 0) {
     raw_ = true;
   } else {
-    releaseRestoreSlot(restoreSlot_);
+    releaseTerminal(restoreSlot_, /*restore=*/false);
     restoreSlot_ = -1;
   }
 }
 
 PosixTerminal::~PosixTerminal() {
   flush();
-  if (raw_) ::tcsetattr(inFd_, TCSANOW, &saved_);
-  releaseRestoreSlot(restoreSlot_);
+  if (restoreSlot_ >= 0) {
+    releaseTerminal(restoreSlot_, /*restore=*/true);
+  } else if (raw_) {
+    ::tcsetattr(inFd_, TCSANOW, &saved_);
+  }
   unregisterLive(this);
 }
 
 // ---- output ----
 
 void PosixTerminal::put(std::string_view bytes) {
+  if (screenLost_) return;
   out_.append(bytes);
   if (out_.size() >= kFlushThreshold) flush();
 }
 
 void PosixTerminal::flush() {
   std::size_t done = 0;
-  while (done < out_.size()) {
+  while (done < out_.size() && !screenLost_) {
     const ssize_t n = ::write(outFd_, out_.data() + done, out_.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking screen that is full: wait until it takes more. A
+      // screen that hung up meanwhile fails the next write.
       pollfd p{outFd_, POLLOUT, 0};
-      if (::poll(&p, 1, -1) < 0 && errno != EINTR) break;
-      if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) loseScreen();
     } else {
-      break;  // the screen is gone; there is no one to tell
+      // EPIPE, EIO, a closed descriptor, a full disk: nobody sees the screen.
+      loseScreen();
     }
   }
   out_.clear();
+}
+
+void PosixTerminal::loseScreen() {
+  screenLost_ = true;
+  inputEnded_ = true;
+  decoder_.keys().clear();
+  decoder_.resolvePending();
+  decoder_.keys().clear();
+  escapeSince_.reset();
 }
 
 void PosixTerminal::clearScreen() { put("\x1b[2J\x1b[H"); }
@@ -199,8 +156,10 @@ bool PosixTerminal::pump(int timeoutMs) {
   pollfd p{inFd_, POLLIN, 0};
   const int ready = ::poll(&p, 1, timeoutMs);
   if (ready == 0 || (ready < 0 && errno == EINTR)) return false;
+  // A failed poll or a closed descriptor: no read, and errno says nothing.
+  const bool gone = ready < 0 || (p.revents & POLLNVAL) != 0;
   char bytes[4096];
-  const ssize_t n = ready < 0 || (p.revents & POLLNVAL) != 0 ? -1 : ::read(inFd_, bytes, sizeof bytes);
+  const ssize_t n = gone ? -1 : ::read(inFd_, bytes, sizeof bytes);
   if (n > 0) {
     decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
     // Any byte settles an earlier Esc, so a pending Esc now is a new one.
@@ -211,7 +170,7 @@ bool PosixTerminal::pump(int timeoutMs) {
     }
     return true;
   }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+  if (!gone && n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   // End of file, a hang-up or a read error: no key will come any more.
   inputEnded_ = true;
   decoder_.resolvePending();
@@ -274,19 +233,31 @@ std::optional<std::string> PosixTerminal::readLine(std::size_t maxLength) {
         return key;
       });
   if (line) flush();
+  // Without a screen no line is run, cut off or not: nobody saw it typed.
+  if (screenLost_) return std::nullopt;
   return line;
 }
 
 bool PosixTerminal::breakRequested() {
   // Long computations call this now and then: a good moment to show output.
   if (!out_.empty()) flush();
+  if (screenLost_) return true;
   gather(/*waitForEscape=*/false);
   auto& keys = decoder_.keys();
   for (auto it = keys.begin(); it != keys.end(); ++it) {
-    if (*it == "\x1b" || *it == "\x03") {
+    if (*it != "\x1b" && *it != "\x03") continue;
+    if (!raw_) {
+      // Keys from a pipe or a file are a script: they stay, in order.
       keys.erase(it);
       return true;
     }
+    // As a shell does on Ctrl-C: what was typed ahead goes with the break,
+    // so that a reflexive Up and Enter cannot start the loop again.
+    ::tcflush(inFd_, TCIFLUSH);
+    decoder_.resolvePending();
+    keys.clear();
+    escapeSince_.reset();
+    return true;
   }
   return false;
 }

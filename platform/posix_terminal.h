@@ -22,7 +22,8 @@ namespace platform {
 /// the fatal signals (see installExitHandlers). Restoring touches only the
 /// terminal settings: colours and screen content stay as the program left
 /// them. At std::exit the pending output of every live terminal is written
-/// first, so the program may end with std::exit right after drawing.
+/// first, so the program may end with std::exit right after drawing. While
+/// the program is stopped (SIGTSTP) the terminal has its own settings back.
 ///
 /// When inFd is not a terminal (a pipe or a file), its bytes are the keys
 /// typed, in order; a lone Esc at the end of the input is the Esc key; CR, LF
@@ -34,7 +35,10 @@ namespace platform {
 /// Output: clearScreen "\x1b[2J\x1b[H", moveToColumn(n) "\x1b[nG",
 /// endLine "\r\n", colours as SGR codes of the PC palette (ansiColourCode).
 /// It is buffered and written before every wait for a key, when about 4 KiB
-/// have gathered, on flush() and on destruction.
+/// have gathered, on flush() and on destruction. A write the screen takes
+/// only in part goes on where it stopped (waiting while a non-blocking
+/// screen is full); one that fails for any other reason than EINTR and
+/// EAGAIN loses the screen (see Console::screenLost).
 ///
 /// Nothing here prints errors or ends the program.
 class PosixTerminal : public Console {
@@ -45,12 +49,10 @@ class PosixTerminal : public Console {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   /// Makes every way out restore the terminals in raw mode: an atexit
-  /// handler, and handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-  /// SIGBUS, SIGFPE, SIGILL and SIGABRT that restore the saved settings
-  /// (tcsetattr only) and then let the signal take its default action, so
-  /// the exit status still reports it. Only signals still at their default
-  /// action are taken over; ignored ones stay ignored. Called by the
-  /// constructor when it enters raw mode; calling it again does nothing.
+  /// handler, and the signal handlers of installTerminalRestore (every signal
+  /// that ends the process restores and then takes its default action;
+  /// SIGTSTP hands the keyboard back before the stop, SIGCONT takes it
+  /// again). Called by the constructor; calling it again does nothing.
   static void installExitHandlers();
 
   /// The SGR foreground code of a PC palette index (0 black, 1 blue, 2 green,
@@ -77,9 +79,12 @@ class PosixTerminal : public Console {
   /// from the same queue as pollKey's, typed-ahead keys first.
   std::optional<std::string> readLine(std::size_t maxLength) override;
   /// Esc or Ctrl-C among the keys arrived so far. Never waits: an Esc still
-  /// pending at the end counts once it has been pending for 25 ms.
+  /// pending at the end counts once it has been pending for 25 ms. On a
+  /// terminal every key typed ahead, read or not, is dropped with the break;
+  /// from a pipe or a file the other keys stay.
   bool breakRequested() override;
   void flush() override;
+  bool screenLost() const override { return screenLost_; }
 
  private:
   /// Reads the bytes available now (poll with `timeoutMs`, -1 waits) into
@@ -90,6 +95,8 @@ class PosixTerminal : public Console {
   void gather(bool waitForEscape);
   int escapeMillisecondsLeft() const;
   void put(std::string_view bytes);
+  /// The screen failed: drop what is pending and end the input.
+  void loseScreen();
 
   int inFd_;
   int outFd_;
@@ -98,6 +105,7 @@ class PosixTerminal : public Console {
   termios saved_{};
   KeyDecoder decoder_;
   bool inputEnded_ = false;
+  bool screenLost_ = false;
   std::optional<std::chrono::steady_clock::time_point> escapeSince_;
   std::string out_;
   LineHistory history_;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -25,22 +26,13 @@ using testing::Pipe;
 using testing::Pty;
 using testing::readAvailable;
 using testing::readFor;
+using testing::sameSettings;
+using testing::settingsOf;
 using testing::writeAll;
-
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 bool isRaw(const termios& t) {
   return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
          (t.c_oflag & OPOST) == 0 && t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
-}
-
-termios settingsOf(int fd) {
-  termios t{};
-  ::tcgetattr(fd, &t);
-  return t;
 }
 
 std::vector<std::string> drain(PosixTerminal& terminal) {
@@ -149,7 +141,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, PosixTerminalExit,
                          ::testing::Values(ExitPath{"exit", 0}, ExitPath{"SIGTERM", SIGTERM},
                                            ExitPath{"SIGHUP", SIGHUP}, ExitPath{"SIGINT", SIGINT},
                                            ExitPath{"SIGSEGV", SIGSEGV},
-                                           ExitPath{"SIGABRT", SIGABRT}),
+                                           ExitPath{"SIGABRT", SIGABRT},
+                                           ExitPath{"SIGUSR1", SIGUSR1},
+                                           ExitPath{"SIGALRM", SIGALRM},
+                                           ExitPath{"SIGXFSZ", SIGXFSZ},
+                                           ExitPath{"SIGRTMAX", SIGRTMAX}),
                          [](const ::testing::TestParamInfo<ExitPath>& way) {
                            return std::string(way.param.name);
                          });
@@ -319,6 +315,126 @@ TEST(PosixTerminal, WaitForKeyBlocksUntilAKeyArrives) {
   terminal.waitForKey();
   typist.join();
   EXPECT_EQ(terminal.pollKey().text, extendedKey(scan::kDown));
+}
+
+// A screen that takes the output in parts (a non-blocking pipe that fills
+// up) gets every byte once, in order, however the writes are cut.
+TEST(PosixTerminal, PartialScreenWritesGoOnWhereTheyStopped) {
+  Pipe in, out;
+  ASSERT_GE(::fcntl(out.write, F_SETPIPE_SZ, 4096), 0);
+  ASSERT_EQ(::fcntl(out.write, F_SETFL, ::fcntl(out.write, F_GETFL) | O_NONBLOCK), 0);
+  std::string text;
+  for (int i = 0; text.size() < 100000; ++i) text += std::to_string(i) + ",";
+  std::string got;
+  std::thread reader([&] {
+    while (got.size() < text.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::string part = readFor(out.read, 1000, std::chrono::milliseconds(2000));
+      if (part.empty()) break;
+      got += part;
+    }
+  });
+  {
+    PosixTerminal terminal(in.read, out.write);
+    terminal.write(text);
+    terminal.flush();
+    EXPECT_FALSE(terminal.screenLost());
+  }
+  reader.join();
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text) << "bytes lost, doubled or out of order";
+}
+
+// A screen that fails for good is given up at once, whatever the failure;
+// from then on nothing is written and the input has ended, so that nothing
+// waits for keys nobody can see the need for.
+TEST(PosixTerminal, AFailingScreenIsLostAndEndsTheInput) {
+  struct Case {
+    const char* name;
+    std::function<int(Pipe&)> screen;  ///< gives the descriptor to draw on
+  };
+  const std::vector<Case> table = {
+      {"reader gone (EPIPE)",
+       [](Pipe& out) {
+         ::close(out.read);
+         out.read = -1;
+         return out.write;
+       }},
+      {"closed descriptor (EBADF)",
+       [](Pipe& out) {
+         const int fd = out.write;
+         ::close(fd);
+         out.write = -1;
+         return fd;
+       }},
+      {"read-only descriptor (EBADF)", [](Pipe& out) { return out.read; }},
+  };
+  ::signal(SIGPIPE, SIG_IGN);
+  for (const Case& c : table) {
+    Pipe in, out;
+    in.send("SQ");  // keys waiting: a lost screen drops them too
+    const int fd = c.screen(out);
+    PosixTerminal terminal(in.read, fd);
+    EXPECT_FALSE(terminal.screenLost()) << c.name;
+    terminal.write("Status");
+    terminal.flush();  // returns: no retrying a write that cannot succeed
+    EXPECT_TRUE(terminal.screenLost()) << c.name;
+    EXPECT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput) << c.name;
+    terminal.waitForKey();
+    EXPECT_EQ(terminal.readLine(255), std::nullopt) << c.name;
+    EXPECT_TRUE(terminal.breakRequested()) << c.name;
+    terminal.write(std::string(10000, 'x'));  // dropped, not retried
+    terminal.flush();
+  }
+}
+
+// A keyboard that cannot be read any more (hung up, or its descriptor
+// closed under the program) ends the input; polling it must not spin.
+TEST(PosixTerminal, AFailingKeyboardEndsTheInput) {
+  {
+    Pipe in, out;
+    PosixTerminal terminal(in.read, out.write);
+    ::close(in.read);
+    in.read = -1;
+    errno = EAGAIN;  // what a former call may have left behind
+    ASSERT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput);
+    terminal.waitForKey();
+    EXPECT_EQ(terminal.readLine(255), std::nullopt);
+  }
+  {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixTerminal terminal(pty.slave, pty.slave);
+    ASSERT_TRUE(terminal.isTerminal());
+    testing::closeFd(pty.master);  // a hang-up: reads fail with EIO
+    errno = EAGAIN;
+    ASSERT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput);
+    terminal.waitForKey();
+  }
+}
+
+// On a terminal a break drops every key typed ahead, as a shell does on
+// Ctrl-C: those the program has read and those still in the terminal's queue,
+// before the break key and after it. (From a pipe the keys are a script and
+// stay: see BreakRequestedTakesOnlyTheBreakKey.)
+TEST(PosixTerminal, BreakOnATerminalDropsTheKeysTypedAhead) {
+  for (const std::string breakKey : {"\x03", "\x1b"}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixTerminal terminal(pty.slave, pty.slave);
+    ASSERT_TRUE(terminal.isTerminal());
+    // More than one read takes: the rest waits in the terminal's queue.
+    const std::string typed = "\x1b[A\r" + breakKey + "\r" + std::string(6000, 'x');
+    ASSERT_TRUE(writeAll(pty.master, typed));
+    if (breakKey == "\x1b") std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_TRUE(terminal.breakRequested());
+    EXPECT_FALSE(terminal.breakRequested());
+    EXPECT_EQ(terminal.pollKey().kind, KeyPoll::Kind::Nothing) << "a key typed ahead is left";
+    // Keys typed after the break count as usual.
+    ASSERT_TRUE(writeAll(pty.master, "5\r"));
+    terminal.waitForKey();
+    EXPECT_EQ(drain(terminal), (std::vector<std::string>{"5", "\r"}));
+  }
 }
 
 }  // namespace

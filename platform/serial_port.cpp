@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/terminal_guard.h"
+
 namespace platform {
 
 namespace {
@@ -29,7 +31,8 @@ bool setModemLine(int fd, unsigned long request, int line) {
 
 class PosixSerialPort final : public SerialPort {
  public:
-  explicit PosixSerialPort(int fd) : fd_(fd) {}
+  /// `guard`: the terminal_guard slot that puts the port's settings back.
+  PosixSerialPort(int fd, int guard) : fd_(fd), guard_(guard) {}
   ~PosixSerialPort() override { close(); }
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -40,6 +43,7 @@ class PosixSerialPort final : public SerialPort {
 
  private:
   int fd_;
+  int guard_;
   // Received bytes not handed out yet: one read() takes all that has
   // arrived, readByte serves them one by one. Invariant: next_ <= end_.
   unsigned char received_[4096];
@@ -117,13 +121,30 @@ ReadResult PosixSerialPort::readByte(std::chrono::milliseconds timeout) {
 void PosixSerialPort::close() {
   if (fd_ < 0) return;
   setModemLine(fd_, TIOCMBIC, TIOCM_DTR);
+  // As serial tools do: the next user of the port finds it as we did.
+  releaseTerminal(guard_, /*restore=*/true);
+  guard_ = -1;
   ::close(fd_);
   fd_ = -1;
 }
 
-OpenResult refuse(int fd, const std::string& path, const std::string& why) {
+OpenResult refuse(int fd, const std::string& path, const std::string& why, int guard = -1) {
+  releaseTerminal(guard, /*restore=*/true);
   if (fd >= 0) ::close(fd);
   return {nullptr, path + ": " + why};
+}
+
+/// The terminal the program itself runs on, whatever name led to it: that
+/// of a standard descriptor (same device number), or the controlling
+/// terminal (tcgetsid succeeds only there).
+bool isOwnTerminal(int fd, const struct stat& port) {
+  for (int standard = 0; standard <= 2; ++standard) {
+    struct stat st {};
+    if (::fstat(standard, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == port.st_rdev) {
+      return true;
+    }
+  }
+  return ::tcgetsid(fd) != -1;
 }
 
 }  // namespace
@@ -154,12 +175,18 @@ OpenResult openSerialPort(const std::string& path) {
   if (!S_ISCHR(st.st_mode) || ::isatty(fd) == 0) {
     return refuse(fd, path, "not a serial port (not a terminal)");
   }
+  // Before anything is written or set: a stale link to a reused /dev/pts
+  // number may well lead to the operator's own terminal.
+  if (isOwnTerminal(fd, st)) {
+    return refuse(fd, path, "the program's own terminal, not a serial port");
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     return refuse(fd, path, errno == EWOULDBLOCK ? "in use by another program" : errorText(errno));
   }
 
   termios t{};
   if (::tcgetattr(fd, &t) != 0) return refuse(fd, path, errorText(errno));
+  const termios found = t;
   ::cfmakeraw(&t);
   // No flow control of either kind; bytes with a framing or parity fault and
   // breaks are dropped rather than handed on as NULs.
@@ -169,14 +196,16 @@ OpenResult openSerialPort(const std::string& path) {
   t.c_cflag |= CS8 | CLOCAL | CREAD;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0 ||
-      ::tcsetattr(fd, TCSANOW, &t) != 0) {
+  if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0) {
     return refuse(fd, path, errorText(errno));
   }
+  // Guarded before the change, so that a signal right after it restores.
+  const int guard = guardTerminal(fd, found, t, GuardedTerminal::Line);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return refuse(fd, path, errorText(errno), guard);
   if (!setModemLine(fd, TIOCMBIS, TIOCM_DTR) || !setModemLine(fd, TIOCMBIC, TIOCM_RTS)) {
-    return refuse(fd, path, errorText(errno));
+    return refuse(fd, path, errorText(errno), guard);
   }
-  return {std::make_unique<PosixSerialPort>(fd), {}};
+  return {std::make_unique<PosixSerialPort>(fd, guard), {}};
 }
 
 }  // namespace platform

@@ -49,11 +49,15 @@ struct OpenResult {
 std::optional<std::string> serialPortPath(std::string_view name);
 
 /// Opens `path` as a raw 9600 8N1 line with DTR raised and RTS lowered, no
-/// flow control, taking an exclusive lock. Refuses anything that is not a
-/// terminal before writing a byte, and a port another program holds. The
-/// reason is "<path>: " and the cause: the system's error text, "not a serial
-/// port (not a terminal)" or "in use by another program". Received bytes with
-/// a framing or parity fault, and breaks, are dropped.
+/// flow control, taking an exclusive lock. Refuses, before setting or
+/// writing anything, what is not a terminal, the program's own terminal (that
+/// of descriptors 0-2 or the controlling terminal, by whatever name), and a
+/// port another program holds. The reason is "<path>: " and the cause: the
+/// system's error text, "not a serial port (not a terminal)", "the program's
+/// own terminal, not a serial port" or "in use by another program". Received bytes with a framing or parity fault, and
+/// breaks, are dropped. The port's settings as found are put back when it is
+/// closed or destroyed, and by the handlers of terminal_guard.h when the
+/// program ends by a signal.
 OpenResult openSerialPort(const std::string& path);
 
 }  // namespace platform

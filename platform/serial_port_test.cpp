@@ -8,7 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +27,8 @@ namespace {
 using std::chrono::milliseconds;
 using testing::Pty;
 using testing::readFor;
+using testing::sameSettings;
+using testing::settingsOf;
 using testing::writeAll;
 
 /// A fresh directory that is the current directory while the object lives.
@@ -235,6 +244,109 @@ TEST(SerialPort, CloseIsSafeTwiceAndEndsTheChannel) {
   r.port->close();
   EXPECT_EQ(r.port->readByte(milliseconds(0)).kind, ReadResult::Kind::Failed);
   EXPECT_FALSE(r.port->write("x").ok);
+}
+
+// The program's own terminal is never taken for the port: the terminal of
+// its standard descriptors or its controlling terminal, however it is named
+// (a stale link to a reused /dev/pts number, /dev/tty). Each case runs in a
+// child that is a session of its own; its exit status says what happened.
+TEST(SerialPort, RefusesTheProgramsOwnTerminal) {
+  struct Case {
+    const char* name;
+    bool controlling;   ///< the pty becomes the child's controlling terminal
+    int standardFd;     ///< -1, or the standard descriptor that is the pty
+    bool throughDevTty;  ///< open "/dev/tty" instead of the pty's name
+  };
+  const std::vector<Case> table = {
+      {"standard input", false, 0, false},
+      {"standard output", false, 1, false},
+      {"standard error", false, 2, false},
+      {"controlling terminal", true, -1, false},
+      {"controlling terminal as /dev/tty", true, -1, true},
+  };
+  constexpr int kRefused = 10, kOpened = 11, kOtherReason = 12, kSetUpFailed = 13;
+  for (const Case& c : table) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = settingsOf(pty.slave);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setsid() < 0) ::_exit(kSetUpFailed);
+      const int null = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+      if (c.controlling && ::ioctl(pty.slave, TIOCSCTTY, 0) != 0) ::_exit(kSetUpFailed);
+      if (c.standardFd >= 0) ::dup2(pty.slave, c.standardFd);
+      const int slave = pty.slave;
+      pty.slave = -1;
+      ::close(slave);  // only the standard descriptor or the session holds it now
+      const OpenResult opened = openSerialPort(c.throughDevTty ? "/dev/tty" : pty.slavePath);
+      if (opened.port) ::_exit(kOpened);
+      if (opened.reason.find("the program's own terminal") == std::string::npos) {
+        ::_exit(kOtherReason);
+      }
+      ::_exit(kRefused);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), kRefused) << c.name;
+    EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before)) << c.name;
+  }
+}
+
+// A terminal that is nobody's and none of the standard descriptors opens.
+TEST(SerialPort, OpensAPseudoTerminalThatIsNotTheProgramsOwn) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const OpenResult opened = openSerialPort(pty.slavePath);
+  EXPECT_NE(opened.port, nullptr) << opened.reason;
+}
+
+// The port's settings are put back as they were found on every way out: a
+// close, the destructor without a close, and each signal that ends the
+// program (which leaves no destructor to run).
+TEST(SerialPort, PutsThePortsSettingsBackOnEveryWayOut) {
+  struct Way {
+    const char* name;
+    int signal;  ///< 0: close, -1: destructor only
+  };
+  const std::vector<Way> ways = {
+      {"close", 0}, {"destructor", -1}, {"SIGTERM", SIGTERM}, {"SIGUSR1", SIGUSR1},
+      {"SIGALRM", SIGALRM}, {"SIGHUP", SIGHUP}, {"SIGRTMIN", SIGRTMIN},
+  };
+  for (const Way& way : ways) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios found = settingsOf(pty.slave);
+    // Something a serial tool would have to put back: 1200 baud, echo on.
+    cfsetispeed(&found, B1200);
+    cfsetospeed(&found, B1200);
+    found.c_lflag |= ECHO | ICANON;
+    ASSERT_EQ(::tcsetattr(pty.slave, TCSANOW, &found), 0);
+    found = settingsOf(pty.slave);
+    if (way.signal <= 0) {
+      OpenResult opened = openSerialPort(pty.slavePath);
+      ASSERT_NE(opened.port, nullptr) << opened.reason;
+      EXPECT_FALSE(sameSettings(settingsOf(pty.slave), found)) << "the port was not set up";
+      if (way.signal == 0) opened.port->close();
+      opened.port.reset();
+    } else {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        OpenResult opened = openSerialPort(pty.slavePath);
+        if (!opened.port) ::_exit(20);
+        ::raise(way.signal);
+        ::_exit(21);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << way.name << ": exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), way.signal) << way.name;
+    }
+    EXPECT_TRUE(sameSettings(settingsOf(pty.slave), found)) << way.name;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // reader that collects what arrives on a descriptor.
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace platform::testing {
@@ -16,6 +18,20 @@ namespace platform::testing {
 inline void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+/// The settings of a terminal, all zero when there are none to read.
+inline termios settingsOf(int fd) {
+  termios t{};
+  ::tcgetattr(fd, &t);
+  return t;
+}
+
+/// Equal flags, control characters and speeds.
+inline bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
 }
 
 /// A pseudo-terminal pair. The master is non-blocking.

@@ -50,6 +50,28 @@ std::optional<std::string_view> field(std::string_view& text, std::string_view k
 
 std::string errnoText() { return std::strerror(errno); }
 
+/// The file a chain of symbolic links at `path` leads to, whether it exists
+/// or not; `path` itself when it is no link. A relative link is read from
+/// the directory it stands in.
+std::string followLinks(std::string path) {
+  // As the system's own limit on links followed in one lookup.
+  constexpr int kMaxLinks = 40;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    if (n <= 0) return path;
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    if (next.front() != '/') {
+      const std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    }
+    path = std::move(next);
+  }
+  return path;  // a loop: the rename then fails with its reason
+}
+
 }  // namespace
 
 std::string encodeEeprom(const DeviceState& state) {
@@ -137,7 +159,9 @@ EepromLoad loadEeprom(const std::string& path) {
   return result;
 }
 
-bool saveEeprom(const std::string& path, const DeviceState& state, std::string& why) {
+bool saveEeprom(const std::string& given, const DeviceState& state, std::string& why) {
+  // Through a link, the file it leads to is written, and the link stays.
+  const std::string path = followLinks(given);
   std::string temp = path + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');

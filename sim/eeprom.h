@@ -35,8 +35,10 @@ struct EepromLoad {
 EepromLoad loadEeprom(const std::string& path);
 
 /// Writes a temporary file beside `path` and renames it over `path`, so a
-/// reader sees the old or the new content, never a part. False, with the
-/// reason in `why`, on any failure; the temporary file is then removed.
+/// reader sees the old or the new content, never a part. When `path` is a
+/// symbolic link, the file it leads to (existing or not) is the one written,
+/// its temporary file beside it, and the link stays. False, with the reason
+/// in `why`, on any failure; the temporary file is then removed.
 bool saveEeprom(const std::string& path, const DeviceState& state, std::string& why);
 
 }  // namespace sim

@@ -109,5 +109,24 @@ TEST_F(EepromFile, SaveIntoAMissingDirectoryFailsAndSaysWhere) {
   EXPECT_NE(why.find("no-such-dir"), std::string::npos) << why;
 }
 
+// A chain of links, absolute and relative, is followed to its end: that
+// file is written, every link stays as it was.
+TEST_F(EepromFile, SaveThroughAChainOfLinksWritesTheFileAtItsEnd) {
+  fs::create_directories(dir_ / "a" / "b");
+  fs::create_symlink(dir_ / "a" / "second", path_);      // absolute
+  fs::create_symlink("b/copy", dir_ / "a" / "second");   // relative to a/
+  const DeviceState state{50'255'001'000'000, 0x01234567, "ABCDEFGH"};
+  std::string why;
+  ASSERT_TRUE(saveEeprom(path_, state, why)) << why;
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "a" / "second"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "a" / "second"), "b/copy");
+  std::ifstream in(dir_ / "a" / "b" / "copy", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, encodeEeprom(state));
+  EXPECT_EQ(loadEeprom(path_).state, state);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "a" / "b"), fs::directory_iterator{}), 1);
+}
+
 }  // namespace
 }  // namespace sim

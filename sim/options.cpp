@@ -129,9 +129,11 @@ std::string helpText() {
   return R"(Usage: fe5680a-sim --link PATH [options]
 
 Simulates an FE-5680A rubidium frequency standard on a pseudo-terminal.
-PATH becomes a symbolic link to the terminal once it is ready (a stale link
-there is replaced) and is removed on exit; the terminal's own path is printed
-on standard output. Runs until SIGTERM, SIGINT or SIGHUP (exit status 0).
+PATH becomes a symbolic link to the terminal once it is ready and is removed
+on exit while it still leads there; the terminal's own path is printed on
+standard output. A link already at PATH is replaced only when it is dangling
+or leads to a pseudo-terminal; any other is refused (exit status 1). Runs
+until SIGTERM, SIGINT or SIGHUP (exit status 0).
 
 Commands (each ends with CR; LF is ignored; lines are cut at 4096 bytes):
   S              two items: "R=<reference 8.6 digits>Hz F=<word><serial>"
@@ -151,6 +153,7 @@ Options:
   --no-serial           the first "S" item ends with the word (30 characters)
   --eeprom FILE         EEPROM copy: loaded at start if it exists (it overrides
                         --reference, --word and --serial), written by "E"
+                        (through a symbolic link: into the file it leads to)
   --pace                9600-baud pacing: 1/960 s per character both ways
   --log FILE            append every command line received, without its CR, as
                         one line; "\" is written "\\", bytes outside 0x20..0x7E

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,6 +46,16 @@ timespec toTimespec(Clock::duration d) {
 }
 
 enum class Outcome { Continue, Stop, Failed };
+
+// The slave sides of Unix 98 pseudo-terminals (/dev/pts/N) have these
+// major device numbers.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+
+bool isPseudoTerminal(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && major(st.st_rdev) >= kPtySlaveMajorFirst &&
+         major(st.st_rdev) <= kPtySlaveMajorLast;
+}
 
 class Server {
  public:
@@ -153,9 +164,23 @@ bool Server::openTerminal() {
 bool Server::makeLink() {
   const std::string& path = settings_.linkPath;
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    fail(path + ": exists and is not a symbolic link");
-    return false;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      fail(path + ": exists and is not a symbolic link");
+      return false;
+    }
+    // Only a link of no use to anyone (dangling) or one to a pseudo-terminal
+    // (a simulator's) may go: a link to a real port is someone's set-up, and
+    // replacing it would quietly send the program elsewhere.
+    struct stat target {};
+    const bool dangling = stat(path.c_str(), &target) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (!dangling && !isPseudoTerminal(target)) {
+      std::array<char, 4096> to{};
+      const ssize_t n = readlink(path.c_str(), to.data(), to.size() - 1);
+      fail(path + " -> " + std::string(to.data(), n > 0 ? static_cast<std::size_t>(n) : 0) +
+           ": not a pseudo-terminal; the link is left alone (remove it to use this name)");
+      return false;
+    }
   }
   // A link made aside and renamed into place replaces a stale one in one
   // step: whoever looks at the path sees the old link or the new one.

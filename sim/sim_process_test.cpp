@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -307,6 +308,97 @@ TEST_F(SimProcess, BadCommandLineExitsTwoWithAMessageAndHelpExitsZero) {
   const pid_t help = start({"--help"}, "help");
   EXPECT_EQ(waitExit(help), 0);
   EXPECT_NE(slurp(dir_ / "help.out").find("--link PATH"), std::string::npos);
+}
+
+// A link already at the path is replaced only when it is of no use to anyone
+// (dangling) or leads to a pseudo-terminal (another simulator's, say); a
+// link to a real device or to anything else stays, and the simulator refuses
+// to start rather than hide it.
+TEST_F(SimProcess, ReplacesOnlyADanglingLinkOrOneToAPseudoTerminal) {
+  int master = -1, slave = -1;
+  char ptyName[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, ptyName, nullptr, nullptr), 0);
+  fds_.push_back(master);
+  fds_.push_back(slave);
+  const fs::path regular = dir_ / "file";
+  std::ofstream(regular) << "data";
+  fs::create_directory(dir_ / "directory");
+  struct Case {
+    std::string target;
+    bool replaced;
+  };
+  const std::vector<Case> table = {
+      {"/nonexistent/ttyS9", true},
+      {"missing-relative", true},
+      {ptyName, true},
+      {"/dev/null", false},
+      {"/dev/zero", false},
+      {regular.string(), false},
+      {(dir_ / "directory").string(), false},
+  };
+  for (const Case& c : table) {
+    fs::remove(link_);
+    fs::create_symlink(c.target, link_);
+    const pid_t pid = start({"--link", link_}, "case");
+    if (c.replaced) {
+      // Ready once the link leads to the simulator's terminal, a new one.
+      bool replaced = false;
+      for (const Clock::time_point end = Clock::now() + 5s; !replaced && Clock::now() < end;) {
+        std::error_code ec;
+        const std::string now = fs::read_symlink(link_, ec).string();
+        replaced = !ec && now != c.target && now.starts_with("/dev/pts/");
+        if (!replaced) std::this_thread::sleep_for(5ms);
+      }
+      EXPECT_TRUE(replaced) << c.target << ": " << slurp(dir_ / "case.err");
+      ::kill(pid, SIGTERM);
+      EXPECT_EQ(waitExit(pid), 0) << c.target;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << c.target;
+    } else {
+      EXPECT_EQ(waitExit(pid), 1) << c.target;
+      const std::string err = slurp(dir_ / "case.err");
+      EXPECT_NE(err.find("not a pseudo-terminal"), std::string::npos) << c.target << ": " << err;
+      EXPECT_NE(err.find(c.target), std::string::npos) << err;
+      EXPECT_EQ(fs::read_symlink(link_).string(), c.target) << "the link was touched";
+    }
+  }
+}
+
+// At exit the link goes only while it still leads to the simulator's own
+// terminal: one that someone pointed elsewhere meanwhile stays.
+TEST_F(SimProcess, AtExitLeavesALinkThatIsNoLongerItsOwn) {
+  const pid_t pid = startReady({});
+  fs::remove(link_);
+  fs::create_symlink("/dev/ttyS0", link_);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+  EXPECT_EQ(fs::read_symlink(link_).string(), "/dev/ttyS0");
+}
+
+// --eeprom given a symbolic link stores into the file it leads to (created
+// when missing), beside which the temporary file is made; the link stays.
+TEST_F(SimProcess, EepromThroughASymbolicLinkWritesItsTarget) {
+  fs::create_directory(dir_ / "store");
+  const fs::path target = dir_ / "store" / "eeprom.txt";
+  const fs::path link = dir_ / "eeprom";
+  fs::create_symlink("store/eeprom.txt", link);  // relative to the link's directory
+  // First the target is missing, then it holds what the first run stored.
+  for (const std::string word : {"11111111", "22222222"}) {
+    const pid_t pid = startReady({"--eeprom", link.string()});
+    int port = openPort();
+    send(port, "F=" + word + "\r");
+    EXPECT_EQ(readItems(port, 1), "OK\r\n");
+    send(port, "E\r");
+    EXPECT_EQ(readItems(port, 1), "OK\r\n");
+    closePort(port);
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(waitExit(pid), 0) << slurp(dir_ / "sim.err");
+    ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+    EXPECT_EQ(fs::read_symlink(link).string(), "store/eeprom.txt");
+    EXPECT_NE(slurp(target).find("word " + word), std::string::npos) << slurp(target);
+    for (const auto& entry : fs::directory_iterator(dir_ / "store")) {
+      EXPECT_EQ(entry.path(), target) << "left behind: " << entry.path();
+    }
+  }
 }
 
 }  // namespace

@@ -550,6 +550,7 @@ Program::Program(const TempDir& dir, ProgramOptions options) {
     if (inputFile >= 0) ::dup2(inputFile, 0);
     resetSignalsInChild();
     if (::chdir(workDir.c_str()) != 0) childFail(workDir.c_str());
+    if (options.in_child) options.in_child();
     ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     childFail(exec.argv[0]);
   }

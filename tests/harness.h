@@ -214,6 +214,9 @@ struct ProgramOptions {
   std::string input_bytes;          ///< for Pipe and File
   bool close_input = true;          ///< Pipe: close after writing input_bytes
   std::string initial_screen;       ///< fed to the emulator before any output
+  /// Runs in the child right before exec, after its descriptors are set up:
+  /// to close or replace some of them. Only async-signal-safe calls.
+  std::function<void()> in_child;
 };
 
 /// One run of a program on a fresh pseudo-terminal of 25 rows and 80

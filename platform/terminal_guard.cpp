@@ -1,0 +1,154 @@
+#include "platform/terminal_guard.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <iterator>
+#include <vector>
+
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Readable from signal handlers: a slot is live while its fd is >= 0, and
+// everything else in it is complete before the fd is published.
+struct Slot {
+  std::atomic<bool> claimed{false};
+  std::atomic<int> fd{-1};
+  termios saved{};
+  termios changed{};
+  GuardedTerminal kind = GuardedTerminal::Line;
+};
+Slot gSlots[4];
+static_assert(std::atomic<int>::is_always_lock_free, "slots are read in signal handlers");
+
+void restoreSlots(bool keyboardsOnly) noexcept {
+  for (Slot& slot : gSlots) {
+    const int fd = slot.fd.load();
+    if (fd < 0 || (keyboardsOnly && slot.kind != GuardedTerminal::Keyboard)) continue;
+    ::tcsetattr(fd, TCSANOW, &slot.saved);
+  }
+}
+
+void retakeKeyboards() noexcept {
+  for (Slot& slot : gSlots) {
+    const int fd = slot.fd.load();
+    if (fd < 0 || slot.kind != GuardedTerminal::Keyboard) continue;
+    // From the background, tcsetattr would stop the program again (SIGTTOU);
+    // the SIGCONT of the later "fg" comes back here.
+    if (::tcgetpgrp(fd) != ::getpgrp()) continue;
+    ::tcsetattr(fd, TCSANOW, &slot.changed);
+  }
+}
+
+extern "C" void restoreAtExit() { restoreSlots(false); }
+
+// Installed with SA_RESETHAND: the signal raised again here is blocked until
+// the handler returns and then takes its default action.
+extern "C" void restoreOnSignal(int signal) {
+  const int savedErrno = errno;
+  restoreSlots(false);
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+struct sigaction gStopAction {};
+
+// The keyboard goes back to the shell in the state it was found, then the
+// default action stops the program here. Where the kernel discards the stop
+// (a process group no shell controls), the program simply goes on.
+extern "C" void stopOnSignal(int signal) {
+  const int savedErrno = errno;
+  restoreSlots(true);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(signal, &stop, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  // Continued (or never stopped).
+  ::sigaction(signal, &gStopAction, nullptr);
+  retakeKeyboards();
+  errno = savedErrno;
+}
+
+extern "C" void retakeOnContinue(int) {
+  const int savedErrno = errno;
+  retakeKeyboards();
+  errno = savedErrno;
+}
+
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM, SIGSTKFLT,
+                              SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  return signals;
+}
+
+/// Takes `signal` over unless someone already handles or ignores it.
+void takeOver(int signal, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (::sigaction(signal, nullptr, &old) != 0) return;
+  if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+int guardTerminal(int fd, const termios& saved, const termios& changed, GuardedTerminal kind) {
+  installTerminalRestore();
+  for (int i = 0; i < static_cast<int>(std::size(gSlots)); ++i) {
+    Slot& slot = gSlots[i];
+    bool expected = false;
+    if (slot.claimed.compare_exchange_strong(expected, true)) {
+      slot.saved = saved;
+      slot.changed = changed;
+      slot.kind = kind;
+      slot.fd.store(fd);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void releaseTerminal(int slot, bool restore) {
+  if (slot < 0 || slot >= static_cast<int>(std::size(gSlots))) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  Slot& s = gSlots[slot];
+  const int fd = s.fd.load();
+  if (restore && fd >= 0) ::tcsetattr(fd, TCSANOW, &s.saved);
+  s.fd.store(-1);
+  s.claimed.store(false);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void restoreGuardedTerminals() noexcept { restoreSlots(false); }
+
+void installTerminalRestore() {
+  static const bool installed = [] {
+    std::atexit(restoreAtExit);
+    for (int signal : endingSignals()) takeOver(signal, restoreOnSignal, SA_RESETHAND);
+    gStopAction.sa_handler = stopOnSignal;
+    sigemptyset(&gStopAction.sa_mask);
+    gStopAction.sa_flags = SA_RESTART;
+    takeOver(SIGTSTP, stopOnSignal, SA_RESTART);
+    takeOver(SIGCONT, retakeOnContinue, SA_RESTART);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace platform
