@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/session.h"
+#include "platform/path_target.h"
 
 namespace devicelink {
 namespace {
@@ -21,6 +22,30 @@ bool isComPortName(std::string_view portName) {
          portName[3] >= '1' && portName[3] <= '4';
 }
 
+/// The reason behind the "<path>: " that the port's refusals start with.
+std::string_view causeOf(std::string_view reason, std::string_view path) {
+  const std::string prefix = std::string(path) + ": ";
+  if (reason.starts_with(prefix)) reason.remove_prefix(prefix.size());
+  return reason;
+}
+
+/// A failure on the line, with the port it happened on in front.
+std::string onPort(const Session& session, std::string_view reason) {
+  const std::string& port = session.link->portText();
+  if (port.empty()) return std::string(reason);
+  return port + ": " + std::string(reason);
+}
+
+/// Opens DeviceLink on `path`; `portText` names the port in every message.
+void openPort(Session& session, const std::string& path, const std::string& portText) {
+  platform::OpenResult opened = platform::openSerialPort(path);
+  if (!opened.port) {
+    fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink,
+               portText + ": " + std::string(causeOf(opened.reason, path)));
+  }
+  session.link = std::make_unique<DeviceLink>(std::move(opened.port), portText);
+}
+
 }  // namespace
 
 void openDeviceLink(Session& session, std::string_view portName) {
@@ -31,13 +56,15 @@ void openDeviceLink(Session& session, std::string_view portName) {
   }
   std::optional<std::string> path = platform::serialPortPath(name);
   if (!path) fatalError(session, kBadFileName, Place::OpenDeviceLink, name);
-  openDeviceLinkAt(session, *path);
+  // The name as configured and where it led (links followed), so a message
+  // says which device was or was not reached.
+  openPort(session, *path, std::string(name) + " -> " + platform::pathTarget(*path));
 }
 
 void openDeviceLinkAt(Session& session, const std::string& path) {
-  platform::OpenResult opened = platform::openSerialPort(path);
-  if (!opened.port) fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink, opened.reason);
-  session.link = std::make_unique<DeviceLink>(std::move(opened.port));
+  // As given on the command line, and where it leads when that is elsewhere.
+  const std::string target = platform::pathTarget(path);
+  openPort(session, path, target == path ? path : path + " -> " + target);
 }
 
 void openSessionLog(Session& session, const std::string& path) {
@@ -71,7 +98,7 @@ void sendCommand(Session& session, std::string_view command, Place place) {
   // Logged first: the device never gets a line the log does not hold.
   logExchange(session, LogDirection::Sent, command, place);
   platform::WriteResult written = session.link->writeLine(command);
-  if (!written.ok) fatalError(session, kDeviceIoError, place, written.reason);
+  if (!written.ok) fatalError(session, kDeviceIoError, place, onPort(session, written.reason));
 }
 
 std::string readReplyItem(Session& session, Place place) {
@@ -82,14 +109,27 @@ std::string readReplyItem(Session& session, Place place) {
       logExchange(session, LogDirection::Received, read.text, place);
       return std::move(read.text);
     case ItemRead::Kind::TimedOut:
-      fatalError(session, kDeviceTimeout, place, "no answer from the device for 2 seconds");
+      fatalError(session, kDeviceTimeout, place,
+                 onPort(session, "no answer from the device for " +
+                                     std::to_string(DeviceLink::kCharacterLimit.count() / 1000) +
+                                     " seconds"));
+    case ItemRead::Kind::Overdue:
+      fatalError(session, kDeviceTimeout, place,
+                 onPort(session, "reply item not complete " +
+                                     std::to_string(DeviceLink::kReplyDeadline.count() / 1000) +
+                                     " seconds after the command"));
+    case ItemRead::Kind::TooLong:
+      fatalError(session, kUnusableArgument, place,
+                 onPort(session, "reply item longer than " + std::to_string(kMaxItemLength) +
+                                     " characters"));
     case ItemRead::Kind::Code26:
-      fatalError(session, kInputPastEnd, place, "reply item starts with code 26");
+      fatalError(session, kInputPastEnd, place, onPort(session, "reply item starts with code 26"));
     case ItemRead::Kind::EndOfFile:
     case ItemRead::Kind::Failed:
       break;
   }
-  fatalError(session, kDeviceIoError, place, failure.empty() ? "read failed" : failure);
+  fatalError(session, kDeviceIoError, place,
+             onPort(session, failure.empty() ? "read failed" : failure));
 }
 
 }  // namespace devicelink

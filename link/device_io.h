@@ -34,8 +34,10 @@ void closeDeviceLink(Session& session);
 /// Nothing is sent once the screen is lost: the program ends instead.
 void sendCommand(Session& session, std::string_view command, Place place);
 
-/// One reply item. Error 24 when the device pauses 2 s, 57 on a failure or
-/// hang-up, 62 for an item starting with code 26.
+/// One reply item. Error 24 when the device pauses 2 s or the item is not
+/// complete 5 s after the command, 5 for an item longer than 255
+/// characters, 57 on a failure or hang-up, 62 for an item starting with
+/// code 26.
 std::string readReplyItem(Session& session, Place place);
 
 }  // namespace devicelink

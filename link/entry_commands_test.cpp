@@ -23,6 +23,9 @@ TEST(ReferenceText, WindowAndRounding) {
       {50255100.0, "50255100.000000"},
       {50255000.1234565, "50255000.123457"},
       {50255055.46875, "50255055.468750"},
+      // Exact ties (whole multiples of 1/128 Hz) go up.
+      {50255000.0078125, "50255000.007813"},
+      {50255099.0390625, "50255099.039063"},
       // Inside the window but less than half a micro-hertz below the top.
       {std::nextafter(50255100.0, 0.0), "50255100.000000"},
       // Checked before rounding: just below the floor is refused.

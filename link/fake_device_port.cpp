@@ -23,12 +23,21 @@ platform::WriteResult FakeDevicePort::write(std::string_view bytes) {
   return {true, {}};
 }
 
-platform::ReadResult FakeDevicePort::readByte(std::chrono::milliseconds) {
+platform::ReadResult FakeDevicePort::readByte(std::chrono::milliseconds limit) {
   if (nextRead_ == pending_.size()) {
     pending_.clear();
     nextRead_ = 0;
+    now += limit;
     return {platform::ReadResult::Kind::TimedOut, 0, {}};
   }
+  const std::chrono::milliseconds due = byteDelay - waited_;
+  if (due > limit) {
+    now += limit;
+    waited_ += limit;
+    return {platform::ReadResult::Kind::TimedOut, 0, {}};
+  }
+  now += due;
+  waited_ = std::chrono::milliseconds{0};
   return {platform::ReadResult::Kind::Byte, static_cast<unsigned char>(pending_[nextRead_++]), {}};
 }
 
@@ -59,7 +68,8 @@ void FakeDevicePort::answer(const std::string& line) {
 FakeDevicePort& connectFakeDevice(Session& session) {
   auto owned = std::make_unique<FakeDevicePort>();
   FakeDevicePort& port = *owned;
-  session.link = std::make_unique<DeviceLink>(std::move(owned));
+  session.link = std::make_unique<DeviceLink>(std::move(owned), std::string(),
+                                              [&port] { return port.now; });
   return port;
 }
 

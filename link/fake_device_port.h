@@ -24,6 +24,10 @@ struct Session;
 /// and a second item; "F=" with 8 hex digits takes its word and serial field
 /// and answers "OK"; every other line "OK". An empty queue times out, as a
 /// silent device does.
+///
+/// Time is the port's own: `now` moves on only while a read waits, by the
+/// wait's limit when nothing comes and by `byteDelay` for each byte. The link
+/// made by connectFakeDevice runs on that clock, so no test really waits.
 class FakeDevicePort : public platform::SerialPort {
  public:
   std::vector<std::string> lines;  ///< every command line received, without its CR
@@ -32,6 +36,8 @@ class FakeDevicePort : public platform::SerialPort {
   std::string serial = "SN000001";
   int reportOffset = 0;  ///< added in the reply, so tests can tell reported from sent
   bool answers = true;
+  std::chrono::milliseconds byteDelay{0};  ///< how long each byte takes to come
+  std::chrono::steady_clock::time_point now{};
 
   /// Queues bytes to be read, as they are.
   void serve(std::string_view bytes) { pending_.append(bytes); }
@@ -51,6 +57,7 @@ class FakeDevicePort : public platform::SerialPort {
   std::string partial_;
   std::string pending_;
   std::size_t nextRead_ = 0;
+  std::chrono::milliseconds waited_{0};  ///< for the next byte so far
   std::deque<std::string> statusReplies_;
 };
 

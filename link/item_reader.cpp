@@ -8,10 +8,22 @@ constexpr int kBlank = 32, kTab = 9, kLineFeed = 10, kReturn = 13,
 
 ItemRead failure(int code) {
   ItemRead r;
-  r.kind = code == ItemSource::kTimedOut ? ItemRead::Kind::TimedOut
-                                         : ItemRead::Kind::Failed;
+  switch (code) {
+    case ItemSource::kTimedOut: r.kind = ItemRead::Kind::TimedOut; break;
+    case ItemSource::kOverdue: r.kind = ItemRead::Kind::Overdue; break;
+    default: r.kind = ItemRead::Kind::Failed; break;
+  }
   return r;
 }
+
+/// Appends c, or gives false when the item is already as long as it may be.
+bool append(std::string& text, int c) {
+  if (text.size() == kMaxItemLength) return false;
+  text.push_back(static_cast<char>(c));
+  return true;
+}
+
+ItemRead tooLong() { return ItemRead{ItemRead::Kind::TooLong, {}}; }
 
 ItemRead item(std::string text) { return ItemRead{ItemRead::Kind::Item, std::move(text)}; }
 
@@ -45,7 +57,7 @@ ItemRead readQuoted(ItemSource& source, bool diskFile) {
     if (c == ItemSource::kEnd) return item(std::move(text));
     if (c < 0) return failure(c);
     if (c == kQuote) return finishQuoted(source, diskFile, std::move(text));
-    text.push_back(static_cast<char>(c));
+    if (!append(text, c)) return tooLong();
   }
 }
 
@@ -73,7 +85,7 @@ ItemRead scanItem(ItemSource& source, bool diskFile) {
     }
     if (endsItem(c, diskFile)) return item(std::move(text));
     if (c == kLineFeed || c == kTab) continue;
-    text.push_back(static_cast<char>(c));
+    if (!append(text, c)) return tooLong();
   }
 }
 
@@ -84,6 +96,7 @@ int FileItemSource::get() {
     return c;
   }
   int c = file_->next();
+  if (c == platform::CharSource::kError) return kFailed;
   return c < 0 ? kEnd : c;
 }
 

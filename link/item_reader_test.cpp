@@ -8,16 +8,20 @@
 namespace devicelink {
 namespace {
 
-/// Bytes, then either the end of the file or (for the line) a time-out.
+/// Bytes, then the end of the file, or a read error with `failAtEnd`.
 class StringSource : public platform::CharSource {
  public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit StringSource(std::string bytes, bool failAtEnd = false)
+      : bytes_(std::move(bytes)), failAtEnd_(failAtEnd) {}
   int next() override {
-    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1;
+    if (pos_ < bytes_.size()) return static_cast<unsigned char>(bytes_[pos_++]);
+    return failAtEnd_ ? kError : kEnd;
   }
+  std::string error() const override { return failAtEnd_ ? "disk on fire" : ""; }
 
  private:
   std::string bytes_;
+  bool failAtEnd_;
   std::size_t pos_ = 0;
 };
 
@@ -29,6 +33,7 @@ class LineSource : public ItemSource {
     return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : kTimedOut;
   }
   void unget(int) override { ADD_FAILURE() << "the serial rule never looks ahead"; }
+  std::size_t consumed() const { return pos_; }
 
  private:
   std::string bytes_;
@@ -101,6 +106,68 @@ TEST(ConfigurationFileItems, FailsAtTheEndOrOnCode26First) {
   FileItemSource marker(std::make_unique<StringSource>("COM1\r\n\x1a"));
   EXPECT_EQ(marker.nextItem().kind, ItemRead::Kind::Item);
   EXPECT_EQ(marker.nextItem().kind, ItemRead::Kind::Code26);
+}
+
+// A read error is no end of the file: not even an item that has begun is
+// taken, and the cause is kept for the message.
+TEST(ConfigurationFileItems, ReadErrorFailsTheRead) {
+  for (const char* bytes : {"", "   ", "COM1", "\"COM1", "\"COM1\""}) {
+    FileItemSource file(std::make_unique<StringSource>(bytes, true));
+    EXPECT_EQ(file.nextItem().kind, ItemRead::Kind::Failed) << bytes;
+    EXPECT_EQ(file.readError(), "disk on fire") << bytes;
+  }
+  // Items already ended are whole; the error comes with the next read.
+  for (const char* bytes : {"COM1\r\n10000000\r\n", "COM1\r10000000\r"}) {
+    FileItemSource file(std::make_unique<StringSource>(bytes, true));
+    EXPECT_EQ(file.nextItem().text, "COM1") << bytes;
+    EXPECT_EQ(file.nextItem().text, "10000000") << bytes;
+    EXPECT_EQ(file.nextItem().kind, ItemRead::Kind::Failed) << bytes;
+  }
+}
+
+// An item holds at most kMaxItemLength characters, by either rule and
+// quoted or not; what is skipped or dropped does not count. A longer one is
+// refused as soon as its first character too many is read, so a source
+// without end is never read past it.
+TEST(ItemLength, IsBoundedInBothRules) {
+  const std::string longest(kMaxItemLength, 'A');
+  const std::string tooLong(kMaxItemLength + 1, 'A');
+  std::string withTabs = longest;
+  withTabs.insert(100, "\t\t");
+  withTabs.insert(0, 1, '\t');
+  withTabs += '\r';
+  struct LengthCase {
+    const char* name;
+    std::string bytes;
+    bool fits;
+  } cases[] = {
+      {"longest", longest + "\r", true},
+      {"one too many", tooLong + "\r", false},
+      {"far too many", std::string(100000, 'A') + "\r", false},
+      {"longest quoted", "\"" + longest + "\"\r", true},
+      {"quoted one too many", "\"" + tooLong + "\"\r", false},
+      {"blanks in front do not count", "     " + longest + "\r", true},
+      {"dropped tabs do not count", withTabs, true},
+      {"without an end", std::string(1000000, 'X'), false},
+  };
+  for (const LengthCase& c : cases) {
+    LineSource line(c.bytes);
+    const ItemRead onLine = scanItem(line, false);
+    FileItemSource file(std::make_unique<StringSource>(c.bytes));
+    const ItemRead onDisk = file.nextItem();
+    for (const ItemRead* read : {&onLine, &onDisk}) {
+      if (c.fits) {
+        EXPECT_EQ(read->kind, ItemRead::Kind::Item) << c.name;
+        EXPECT_EQ(read->text, longest) << c.name;
+      } else {
+        EXPECT_EQ(read->kind, ItemRead::Kind::TooLong) << c.name;
+        EXPECT_TRUE(read->text.empty()) << c.name;
+      }
+    }
+  }
+  LineSource flood(std::string(1000000, 'X'));
+  EXPECT_EQ(scanItem(flood, false).kind, ItemRead::Kind::TooLong);
+  EXPECT_EQ(flood.consumed(), kMaxItemLength + 1);
 }
 
 TEST(DeviceReplyItems, FollowTheLineRule) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "link/screen_text.h"
 #include "link/session.h"
 
 namespace devicelink {
@@ -27,8 +28,9 @@ void fatalError(Session& session, int number, Place place, std::string_view deta
   std::string message = "Error " + std::to_string(number) + " at pgm-ctr: ";
   message += placeName(place);
   if (!detail.empty()) {
+    // Details quote what the device, FE5680A.CFG or the file system gave.
     message += " (";
-    message += detail;
+    message += screenSafe(detail);
     message += ")";
   }
   console.write(message);

@@ -12,10 +12,10 @@ struct Session;
 
 /// The error numbers fatalError reports.
 enum ErrorNumber : int {
-  kUnusableArgument = 5,   ///< e.g. a status reply too short for the word
-  kDeviceTimeout = 24,     ///< no character for 2 s while reading a reply
-  kFileNotFound = 53,      ///< FE5680A.CFG missing
-  kDeviceIoError = 57,     ///< read/write failure or hang-up on the port
+  kUnusableArgument = 5,   ///< e.g. a status reply too short for the word, an item too long
+  kDeviceTimeout = 24,     ///< no character for 2 s, or a reply item late
+  kFileNotFound = 53,      ///< FE5680A.CFG missing or not a regular file
+  kDeviceIoError = 57,     ///< read/write failure or hang-up on the port, FE5680A.CFG unreadable
   kInputPastEnd = 62,      ///< a file or the line ended before an item
   kBadFileName = 64,       ///< a port name other than COM1-COM4
   kDeviceUnavailable = 68, ///< the port is missing, unusable or in use
@@ -50,7 +50,8 @@ struct ProgramEnd {
 
 /// Moves to a new line, sets light grey on black, writes
 /// "Error <number> at pgm-ctr: <place>" followed by " (<detail>)" when there
-/// is a detail, and ends the program with the error number as exit status.
+/// is a detail (through screenSafe), and ends the program with the error
+/// number as exit status.
 [[noreturn]] void fatalError(Session& session, int number, Place place,
                              std::string_view detail = {});
 

@@ -15,10 +15,17 @@ namespace {
 std::string readConfigItem(Session& session, const LinkSettings& settings, int itemNumber) {
   ItemRead read = session.configFile->nextItem();
   if (read.kind == ItemRead::Kind::Item) return read.text;
+  if (read.kind == ItemRead::Kind::Failed) {
+    fatalError(session, kDeviceIoError, Place::StartDeviceLink, session.configFile->readError());
+  }
+  const std::string item = settings.configFile + " item " + std::to_string(itemNumber);
+  if (read.kind == ItemRead::Kind::TooLong) {
+    fatalError(session, kUnusableArgument, Place::StartDeviceLink,
+               item + " longer than " + std::to_string(kMaxItemLength) + " characters");
+  }
   std::string why = read.kind == ItemRead::Kind::Code26 ? " starts with code 26"
                                                         : " missing: the file ended";
-  fatalError(session, kInputPastEnd, Place::StartDeviceLink,
-             settings.configFile + " item " + std::to_string(itemNumber) + why);
+  fatalError(session, kInputPastEnd, Place::StartDeviceLink, item + why);
 }
 
 // What both modes do first: the arithmetic's constant, the multiplier, and

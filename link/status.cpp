@@ -1,11 +1,13 @@
 #include "link/status.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "link/device_commands.h"
 #include "link/device_io.h"
+#include "link/screen_text.h"
 #include "link/session.h"
 #include "link/tuning_word.h"
 #include "numentry/number_text.h"
@@ -28,6 +30,39 @@ std::string shownWord(double frequency, double reference) {
   return formatWordHex(static_cast<std::uint32_t>(*word));
 }
 
+/// |hertz| with 6 decimals, halves away from zero, "-" in front of a negative
+/// value that does not round to zero. printf rounds exact ties to even, and
+/// ties are common here: every whole multiple of 1/128 Hz has seven decimals
+/// ending in 5. So printf writes the exact binary value in full (a double's
+/// decimal expansion ends after 53 - exponent fraction digits at most) and the
+/// seventh decimal decides.
+std::string halfUpSixDecimals(double hertz) {
+  int exponent = 0;
+  std::frexp(hertz, &exponent);
+  const int exactDecimals = std::max(7, 53 - exponent);
+  // At most 309 whole digits and 53 + 1074 decimals.
+  char digits[1500];
+  std::snprintf(digits, sizeof digits, "%.*f", exactDecimals, std::fabs(hertz));
+  std::string text(digits);
+  const std::size_t point = text.find('.');
+  const bool up = text[point + 7] >= '5';
+  text.resize(point + 7);
+  if (up) {
+    std::size_t i = text.size();
+    while (i-- > 0) {
+      if (text[i] == '.') continue;
+      if (text[i] != '9') {
+        ++text[i];
+        break;
+      }
+      text[i] = '0';
+    }
+    if (i == std::string::npos) text = "1" + text;
+  }
+  if (hertz < 0 && text.find_first_not_of("0.") != std::string::npos) text = "-" + text;
+  return text;
+}
+
 }  // namespace
 
 bool decodeStatus(std::string_view statusText, DeviceState& state) {
@@ -43,24 +78,17 @@ bool decodeStatus(std::string_view statusText, DeviceState& state) {
 }
 
 std::string frequencyField(double hertz) {
-  char digits[400];
-  if (std::isfinite(hertz)) {
-    // No double lies exactly half-way between two 6-decimal values, so
-    // correct rounding and rounding half up agree.
-    std::snprintf(digits, sizeof digits, "%.6f", hertz);
-  } else {
-    std::snprintf(digits, sizeof digits, "%s", std::isnan(hertz) ? "NAN" : hertz < 0 ? "-INF" : "INF");
+  if (!std::isfinite(hertz)) {
+    return std::string("%") + (std::isnan(hertz) ? "NAN" : hertz < 0 ? "-INF" : "INF") + " Hz";
   }
-  std::string text(digits);
-  // A negative zero, or a value that rounds to zero from below, is zero.
-  if (text == "-0.000000") text.erase(0, 1);
-  if (text.size() > 15 || !std::isfinite(hertz)) return "%" + text + " Hz";
+  std::string text = halfUpSixDecimals(hertz);
+  if (text.size() > 15) return "%" + text + " Hz";
   return std::string(15 - text.size(), ' ') + text + " Hz";
 }
 
 std::string statusLine(const DeviceState& state) {
   std::string line = " ";
-  line += state.StatusText;
+  line += screenSafe(state.StatusText);
   line += "        ";
   line += frequencyField(state.OutputFrequency);
   line += " ";

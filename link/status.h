@@ -33,12 +33,13 @@ void refuseChange(Session& session, std::string_view message);
 /// before the word: the text, the reference, the word text).
 bool decodeStatus(std::string_view statusText, DeviceState& state);
 
-/// "########.###### Hz": rounded to 6 decimals, right-aligned in 15
-/// characters; a whole part of more than 8 digits is written in full with
-/// "%" in front.
+/// "########.###### Hz": the exact value rounded half up (away from zero) to
+/// 6 decimals, right-aligned in 15 characters; a whole part of more than 8
+/// digits is written in full with "%" in front.
 std::string frequencyField(double hertz);
 
-/// The status line text from the blank after column 1 on.
+/// The status line text from the blank after column 1 on. The reply shows
+/// through screenSafe, so the line is always 40 characters longer than it.
 std::string statusLine(const DeviceState& state);
 
 }  // namespace devicelink

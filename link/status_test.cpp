@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "link/session.h"
 
 namespace devicelink {
@@ -26,6 +28,37 @@ TEST(FrequencyField, RoundsAndAligns) {
       {-2.5, "      -2.500000 Hz"},
   };
   for (const Case& c : cases) EXPECT_EQ(frequencyField(c.hertz), c.text) << c.hertz;
+}
+
+// Every whole multiple of 1/128 Hz has seven decimals ending in 5: an exact
+// tie, which goes up (away from zero), never to the even neighbour.
+TEST(FrequencyField, ExactTiesRoundHalfUp) {
+  struct Case {
+    double hertz;
+    const char* text;
+  } cases[] = {
+      {147231.4453125, "  147231.445313 Hz"},  // word 00C00000 at 50255000 Hz
+      {0.0078125, "       0.007813 Hz"},
+      {std::nextafter(0.0078125, 0.0), "       0.007812 Hz"},
+      {std::nextafter(0.0078125, 1.0), "       0.007813 Hz"},
+      {0.0234375, "       0.023438 Hz"},
+      {0.9921875, "       0.992188 Hz"},
+      {25127499.9453125, "25127499.945313 Hz"},
+      {-0.0078125, "      -0.007813 Hz"},
+      {-147231.4453125, " -147231.445313 Hz"},
+      {123456789.0078125, "%123456789.007813 Hz"},
+      // Too large for the product with 10^6 to hold the half exactly.
+      {1099511627776.0078125, "%1099511627776.007813 Hz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frequencyField(c.hertz), c.text) << c.hertz;
+}
+
+TEST(FrequencyField, TinyAndHugeValues) {
+  EXPECT_EQ(frequencyField(5e-324), "       0.000000 Hz");
+  EXPECT_EQ(frequencyField(4.9999999999999996e-7), "       0.000000 Hz");
+  EXPECT_EQ(frequencyField(5.0000000000000004e-7), "       0.000001 Hz");
+  EXPECT_EQ(frequencyField(1e300).substr(0, 5), "%1000");
+  EXPECT_EQ(frequencyField(1e300).size(), 1 + 301 + 7 + 3u);
 }
 
 TEST(DecodeStatus, TakesTheFixedPositions) {
@@ -67,6 +100,40 @@ TEST(DecodeStatus, OddReplies) {
   ASSERT_TRUE(decodeStatus("R=xxxxxxxxxxxxxxxHz F=32F0B146SN000001", s));
   EXPECT_EQ(s.OutputFrequency, 0.0);
   EXPECT_EQ(s.ShownWordText, "????????");
+}
+
+// A sign or a blank in the word counts below "0" (45 - 48, 32 - 48), so the
+// word reads as negative: no 32-bit word shows for it.
+TEST(DecodeStatus, WordThatReadsNegativeShowsNoWord) {
+  struct Case {
+    const char* reply;
+    const char* field;
+  } cases[] = {
+      {"R=50255000.000000Hz F=-0000001SN000001", "-9422812.488299 Hz"},
+      {"R=50255000.000000Hz F= 0000001SN000001", "%-50254999.988299 Hz"},
+      {"R=50255000.000000Hz F=0000000/SN000001", "      -0.011701 Hz"},
+  };
+  for (const Case& c : cases) {
+    DeviceState s;
+    ASSERT_TRUE(decodeStatus(c.reply, s)) << c.reply;
+    EXPECT_LT(s.OutputFrequency, 0.0) << c.reply;
+    EXPECT_EQ(s.ShownWordText, "????????") << c.reply;
+    EXPECT_EQ(frequencyField(s.OutputFrequency), c.field) << c.reply;
+  }
+}
+
+// The reply is shown as received except that no byte outside printable ASCII
+// reaches the screen: one "?" for each, so the line keeps its width. The
+// state keeps the bytes as they came, for what goes back to the device.
+TEST(StatusLine, ShowsEveryOtherByteOfTheReplyAsAQuestionMark) {
+  const std::string reply = std::string("R=50255000.000000Hz F=32F0B146\x1b]0;ab\x07 \x9b") + "2J";
+  DeviceState s;
+  ASSERT_TRUE(decodeStatus(reply, s));
+  EXPECT_EQ(s.SerialNumberText, "\x1b]0;ab\x07 ");
+  EXPECT_EQ(s.StatusText, reply);
+  EXPECT_EQ(statusLine(s),
+            " R=50255000.000000Hz F=32F0B146?]0;ab? ?2J        10000000.004566 Hz 32F0B146 hex");
+  EXPECT_EQ(statusLine(s).size(), reply.size() + 40);
 }
 
 TEST(DecodeStatus, ShortWordFailsAfterTakingTheReference) {

@@ -51,6 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"1 IF 9 XTHENX 4", " 100 4"},
         FlowCase{"1 IF 2 ELSE3 4", " 100 4"},
         FlowCase{"1 IF 2 ELSE", " 100"},  // a match in the level's last four characters
+        // The skip stops one character before the end, inside the token: the
+        // last character is read as a token of its own.
+        FlowCase{"2 IF ELSEX9", " 100 9"},
+        FlowCase{"1 IF THENX9", " 100 9"},
+        FlowCase{"1 IF ELSEXY", " 100 0"},
+        FlowCase{"1 IF ELSEX9 ", " 100 9"},
+        FlowCase{"1 IF ELSEX", " 100"},
         FlowCase{"1 IF SQUARE ELSE 4 THEN", " 100 4"},
         // Counted loops: at least once, fractional limits, nesting.
         FlowCase{"3 0 DO R@ LOOP", " 100 0 1 2"},

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(TextFile, ReadsEveryByteAcrossBufferRefillsThenEnds) {
     TextFileResult r = openTextFile(path);
     ASSERT_NE(r.file, nullptr) << r.reason;
     EXPECT_EQ(readAll(*r.file), c.content) << c.name;
-    EXPECT_EQ(r.file->next(), -1) << c.name << ": the end stays the end";
+    EXPECT_EQ(r.file->next(), CharSource::kEnd) << c.name << ": the end stays the end";
     std::remove(path.c_str());
   }
 }
@@ -54,11 +55,53 @@ TEST(TextFile, MissingFileGivesPathAndCause) {
   EXPECT_EQ(r.reason, path + ": No such file or directory");
 }
 
-TEST(TextFile, ReadErrorCountsAsTheEnd) {
-  TextFileResult r = openTextFile(std::filesystem::temp_directory_path().string());
-  ASSERT_NE(r.file, nullptr) << r.reason;  // a directory opens, but cannot be read
-  EXPECT_EQ(r.file->next(), -1);
-  EXPECT_EQ(r.file->next(), -1);
+// Only a regular file (after following links) is opened: anything else
+// could block the open or the reads for ever, or never end.
+TEST(TextFile, RefusesAllButARegularFile) {
+  const std::string fifo = tempPath("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string toDirectory = tempPath("link-to-directory");
+  const std::string directory = std::filesystem::temp_directory_path().string();
+  std::filesystem::create_directory_symlink(directory, toDirectory);
+  struct Case {
+    std::string path;
+    const char* kind;
+  } cases[] = {
+      {directory, "a directory"},
+      {toDirectory, "a directory"},
+      {fifo, "a FIFO"},
+      {"/dev/null", "a character device"},
+      {"/dev/zero", "a character device"},
+  };
+  for (const Case& c : cases) {
+    const TextFileResult r = openTextFile(c.path);
+    EXPECT_EQ(r.file, nullptr) << c.path;
+    EXPECT_EQ(r.reason, c.path + ": not a regular file (" + c.kind + ")");
+  }
+  std::remove(fifo.c_str());
+  std::remove(toDirectory.c_str());
+}
+
+TEST(TextFile, OpensARegularFileThroughALink) {
+  const std::string path = tempPath("target");
+  const std::string link = tempPath("link");
+  std::ofstream(path, std::ios::binary) << "COM2\n";
+  std::filesystem::create_symlink(path, link);
+  TextFileResult r = openTextFile(link);
+  ASSERT_NE(r.file, nullptr) << r.reason;
+  EXPECT_EQ(readAll(*r.file), "COM2\n");
+  std::remove(link.c_str());
+  std::remove(path.c_str());
+}
+
+// /proc/self/mem is a regular file whose first page cannot be read (EIO).
+TEST(TextFile, ReadErrorIsNoEndOfFile) {
+  TextFileResult r = openTextFile("/proc/self/mem");
+  ASSERT_NE(r.file, nullptr) << r.reason;
+  EXPECT_EQ(r.file->error(), "");
+  EXPECT_EQ(r.file->next(), CharSource::kError);
+  EXPECT_EQ(r.file->error(), "/proc/self/mem: Input/output error");
+  EXPECT_EQ(r.file->next(), CharSource::kError) << "the error stays";
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ Reply Device::handle(std::string_view line) {
   Reply reply = dispatch(line);
   if (faults.garbage && !reply.bytes.empty()) reply.bytes.insert(0, garbage());
   reply.hangUp = reply.hangUp || hangUpNow;
+  if (faults.dribbleMs) reply.characterGap = std::chrono::milliseconds(*faults.dribbleMs);
   return reply;
 }
 
@@ -76,6 +77,12 @@ Reply Device::dispatch(std::string_view line) {
 
 Reply Device::status(std::string_view) {
   const Faults& faults = behaviour_.faults;
+  if (faults.flood && !floodDone_) {
+    floodDone_ = true;
+    Reply reply;
+    reply.flood = true;
+    return reply;
+  }
   const auto shownWord = static_cast<std::uint32_t>(
       state_.word + static_cast<std::uint64_t>(behaviour_.reportOffset));
 

@@ -2,6 +2,7 @@
 // The FE-5680A as seen from its serial port: state, command lines in,
 // reply bytes out. No I/O here; the pty server moves the bytes.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,6 +39,12 @@ struct Faults {
   bool lowercaseWord = false;   ///< "S" shows the word in lower-case hex
   bool garbage = false;         ///< a few stray bytes in front of every reply
   bool commaInStatus = false;   ///< the serial field's 4th character shows as a comma
+  /// The first "S" is answered with bytes that never end an item (no CR,
+  /// LF or comma), without end; nothing is read meanwhile.
+  bool flood = false;
+  /// Every reply character comes N ms after the one before (the first N ms
+  /// after the command).
+  std::optional<std::uint64_t> dribbleMs;
 };
 
 /// How the "S" reply is laid out, and the faults.
@@ -51,7 +58,12 @@ struct Behaviour {
 struct Reply {
   std::string bytes;    ///< to send as they are; empty: nothing is sent
   bool hangUp = false;  ///< after sending `bytes`, hang up the line
+  bool flood = false;   ///< after sending `bytes`, send kFloodByte without end
+  std::chrono::milliseconds characterGap{0};  ///< before each character of `bytes`
 };
+
+/// What the flood fault sends: printable, and never ends an item.
+inline constexpr char kFloodByte = 'X';
 
 /// How many stray bytes the garbage fault puts in front of each reply. They
 /// are printable and never a blank, comma, quote, CR or LF, so they become
@@ -92,6 +104,7 @@ class Device {
   std::uint64_t received_ = 0;
   std::uint64_t garbageSent_ = 0;
   bool midReplyHangupDone_ = false;
+  bool floodDone_ = false;
 };
 
 }  // namespace sim

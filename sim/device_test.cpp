@@ -220,6 +220,34 @@ TEST(Faults, GarbageJoinsTheFrontOfEveryReply) {
   EXPECT_NE(prefixes[0], prefixes[1]);
 }
 
+TEST(Faults, FloodTakesTheFirstStatusOnly) {
+  Behaviour behaviour;
+  behaviour.faults.flood = true;
+  Device device(DeviceState{}, behaviour);
+  const Reply word = device.handle("F=00000002");
+  EXPECT_EQ(word.bytes, "OK\r\n");
+  EXPECT_FALSE(word.flood);
+  const Reply status = device.handle("S");
+  EXPECT_TRUE(status.flood);
+  EXPECT_EQ(status.bytes, "");
+  EXPECT_FALSE(status.hangUp);
+  EXPECT_FALSE(device.handle("S").flood);
+  EXPECT_TRUE(kFloodByte > ' ' && kFloodByte <= '~' && kFloodByte != ',' && kFloodByte != '"');
+}
+
+TEST(Faults, DribbleSpacesTheCharactersOfEveryReply) {
+  Behaviour behaviour;
+  behaviour.faults.dribbleMs = 1900;
+  Device slow(DeviceState{}, behaviour);
+  Device plain(DeviceState{}, Behaviour{});
+  for (const char* line : {"S", "F=00000001", "junk"}) {
+    const Reply reply = slow.handle(line);
+    EXPECT_EQ(reply.characterGap.count(), 1900) << line;
+    EXPECT_EQ(reply.bytes, plain.handle(line).bytes) << line;
+  }
+  EXPECT_EQ(plain.handle("S").characterGap.count(), 0);
+}
+
 TEST(DeviceCommands, AnyBytesGetAWellFormedAnswer) {
   // Fixed seed: the same lines every run.
   std::mt19937 random(5680);

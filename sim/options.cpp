@@ -14,7 +14,7 @@ struct FaultEntry {
   std::optional<std::uint64_t> Faults::*count;  // for "name=N" faults
 };
 
-constexpr std::array<FaultEntry, 9> kFaults{{
+constexpr std::array<FaultEntry, 11> kFaults{{
     {"silent", &Faults::silent, nullptr},
     {"silent-after", nullptr, &Faults::silentAfter},
     {"hangup-after", nullptr, &Faults::hangupAfter},
@@ -24,6 +24,8 @@ constexpr std::array<FaultEntry, 9> kFaults{{
     {"lowercase-word", &Faults::lowercaseWord, nullptr},
     {"garbage", &Faults::garbage, nullptr},
     {"comma-in-status", &Faults::commaInStatus, nullptr},
+    {"flood", &Faults::flood, nullptr},
+    {"dribble", nullptr, &Faults::dribbleMs},
 }};
 
 // An empty result means the fault was taken.
@@ -173,6 +175,9 @@ Options:
                           front of every reply
       comma-in-status     the serial field in "S" shows a comma as its 4th
                           character
+      flood               answers the first "S" with "X" bytes, without end
+                          and without a line end
+      dribble=N           every reply character N ms after the one before
   --help                print this text
 
 Exit status: 0 after a signal or a hang-up fault, 1 when the terminal, link,

@@ -61,6 +61,8 @@ TEST(Options, EachFaultNameSetsItsOwnFault) {
       {"lowercase-word", [](const Faults& f) { return f.lowercaseWord; }},
       {"garbage", [](const Faults& f) { return f.garbage; }},
       {"comma-in-status", [](const Faults& f) { return f.commaInStatus; }},
+      {"flood", [](const Faults& f) { return f.flood; }},
+      {"dribble=1900", [](const Faults& f) { return f.dribbleMs == 1900u; }},
   };
   for (const Case& c : cases) {
     const ParsedOptions parsed = parse({"--link", "L", "--fault", c.name});
@@ -96,6 +98,8 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
       {"--link", "L", "--fault", "silent-after=-1"},
       {"--link", "L", "--fault", "hangup-after=x"},
       {"--link", "L", "--fault", "hangup-after=1", "--fault", "hangup-after=2"},
+      {"--link", "L", "--fault", "dribble"},
+      {"--link", "L", "--fault", "flood=1"},
       {"--link", "L", "--eeprom"},
       {"--link", "L", "--log", ""},
   };
@@ -117,7 +121,7 @@ TEST(Options, HelpNeedsNoLinkAndListsEveryOption) {
        {"--link", "--reference", "--word", "--serial", "--no-serial", "--eeprom", "--pace", "--log",
         "--delay-ms", "--report-offset", "--fault", "silent", "silent-after=N", "hangup-after=N",
         "hangup-mid-reply", "short-reply", "extra-item", "lowercase-word", "garbage",
-        "comma-in-status"}) {
+        "comma-in-status", "flood", "dribble=N"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }

@@ -77,7 +77,8 @@ class Server {
   Outcome waitUntil(Clock::time_point deadline);
   Outcome waitFor(short events);
   Outcome writeAll(std::string_view bytes);
-  Outcome send(std::string_view bytes);
+  Outcome send(std::string_view bytes, std::chrono::milliseconds gap);
+  Outcome flood();
   Outcome handleLine(const std::string& line);
   void log(const std::string& line);
   void drainToProgram();
@@ -254,7 +255,15 @@ Outcome Server::writeAll(std::string_view bytes) {
   return Outcome::Continue;
 }
 
-Outcome Server::send(std::string_view bytes) {
+Outcome Server::send(std::string_view bytes, std::chrono::milliseconds gap) {
+  if (gap.count() > 0) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      Outcome o = waitUntil(Clock::now() + gap);
+      if (o == Outcome::Continue) o = writeAll(bytes.substr(i, 1));
+      if (o != Outcome::Continue) return o;
+    }
+    return Outcome::Continue;
+  }
   if (!settings_.pace) return writeAll(bytes);
   // The whole reply is queued now; each character appears when its last bit
   // would have arrived. Counting from the schedule, not from the moment a
@@ -267,6 +276,16 @@ Outcome Server::send(std::string_view bytes) {
     if (o != Outcome::Continue) return o;
   }
   return Outcome::Continue;
+}
+
+Outcome Server::flood() {
+  // Until a stop signal: once the other side stops reading, writeAll waits
+  // for room that never comes, with the stop signals open.
+  const std::string chunk(4096, kFloodByte);
+  for (;;) {
+    const Outcome o = writeAll(chunk);
+    if (o != Outcome::Continue) return o;
+  }
 }
 
 void Server::log(const std::string& line) {
@@ -303,9 +322,10 @@ void Server::drainToProgram() {
 Outcome Server::handleLine(const std::string& line) {
   log(line);
   const Reply reply = device_.handle(line);
-  if (!reply.bytes.empty()) {
+  if (!reply.bytes.empty() || reply.flood) {
     Outcome o = waitUntil(Clock::now() + settings_.replyDelay);
-    if (o == Outcome::Continue) o = send(reply.bytes);
+    if (o == Outcome::Continue) o = send(reply.bytes, reply.characterGap);
+    if (o == Outcome::Continue && reply.flood) o = flood();
     if (o != Outcome::Continue) return o;
   }
   if (reply.hangUp) {

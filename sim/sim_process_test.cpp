@@ -193,6 +193,50 @@ TEST_F(SimProcess, PacedAndDelayedRepliesCarryTheSameBytes) {
                                     std::string(kStatusTail));
 }
 
+TEST_F(SimProcess, FloodSendsBytesWithoutALineEndUntilStopped) {
+  const pid_t pid = startReady({"--fault", "flood"});
+  const int port = openPort();
+  send(port, "S\r");
+  std::string got;
+  const Clock::time_point end = Clock::now() + 5s;
+  while (got.size() < 100000 && Clock::now() < end) {
+    pollfd p{port, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(port, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_GE(got.size(), 100000u);
+  EXPECT_EQ(got.find_first_not_of('X'), std::string::npos);
+  // Still flooding, with nobody reading: a stop signal still ends it.
+  closePort(port);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+}
+
+TEST_F(SimProcess, DribbleSendsEachCharacterAfterTheGap) {
+  startReady({"--fault", "dribble=150"});
+  const int port = openPort();
+  const Clock::time_point sent = Clock::now();
+  send(port, "S\r");
+  std::string got;
+  std::vector<Clock::duration> arrivals;
+  while (got.size() < 4 && Clock::now() < sent + 5s) {
+    pollfd p{port, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char c = 0;
+    if (::read(port, &c, 1) != 1) break;
+    got += c;
+    arrivals.push_back(Clock::now() - sent);
+  }
+  EXPECT_EQ(got, "R=50");
+  ASSERT_EQ(arrivals.size(), 4u);
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    EXPECT_GE(arrivals[i], (i + 1) * 150ms - 20ms) << "character " << i;
+  }
+}
+
 TEST_F(SimProcess, EachStopSignalRemovesTheLinkAndExitsZero) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     const pid_t pid = startReady({});

@@ -300,6 +300,15 @@ TEST_F(CommandMode, JsonStringsCarryTheDevicesBytes) {
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "a raw escape byte on stdout";
 }
 
+// The text line shows the device's bytes as the screen does: what is not
+// printable ASCII is "?", so a device cannot send the terminal escapes.
+TEST_F(CommandMode, TextStatusShowsOddBytesAsQuestionMarks) {
+  ASSERT_TRUE(device({"--serial", "\x1b]0;x\x07"}));
+  CommandResult result = runCommand({"status"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  EXPECT_EQ(result.out, "R=50255000.000000Hz F=32F0B146?]0;x?          10000000.004566 Hz 32F0B146 hex\n");
+}
+
 // ------------------------------------------------------------- repetition
 
 TEST_F(CommandMode, EveryRepeatsTheQueryCountTimes) {
@@ -441,7 +450,10 @@ TEST_F(CommandMode, FatalErrorsEndWithTheErrorNumber) {
   CommandResult result = runCommand({"set", "10e6"});
   EXPECT_EQ(result.status, ExitStatus::exited(24));
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Error 24 at pgm-ctr: queryStatus (no answer from the device for 2 seconds)\n");
+  // The port as configured and where it led, as the interactive program says it.
+  EXPECT_TRUE(result.err.starts_with("Error 24 at pgm-ctr: queryStatus (COM1 -> /dev/pts/")) << result.err;
+  EXPECT_TRUE(result.err.ends_with(": no answer from the device for 2 seconds)\n")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
 }
 

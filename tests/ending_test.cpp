@@ -14,6 +14,9 @@ struct Script {
   const char* name;
   Input input;
   std::string keys;
+  /// The row the cursor is left on without a quit key: empty, or the
+  /// prompt of the entry the input ended in (as the quit key leaves its echo).
+  std::string entryRow = {};
   friend void PrintTo(const Script& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -34,16 +37,22 @@ TEST_P(ScriptedInput, RunsTheKeysAndEndsCleanly) {
   if (script.keys.find('Q') != std::string::npos) {
     EXPECT_EQ(cursorRow, "Q") << run.dump();
   } else {
-    EXPECT_EQ(cursorRow, "") << run.dump();
+    EXPECT_EQ(cursorRow, script.entryRow) << run.dump();
     EXPECT_FALSE(run.screen().findRowStartingWith("Q")) << "an echo of the quit key\n" << run.dump();
   }
   EXPECT_EQ(run.screen().penColour(), 15);
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 
-  // Two status queries at start-up, one more for each "S" typed.
+  // Two status queries at start-up, one more for each "S" typed; the only
+  // frequency command is the start-up's: an entry left open sends nothing.
   const auto log = simLog();
   const auto queries = std::count(log.begin(), log.end(), "S");
   EXPECT_EQ(queries, 2 + std::count(script.keys.begin(), script.keys.end(), 'S')) << run.dump();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) {
+              return line.starts_with("F=") || line.starts_with("R=");
+            }),
+            1)
+      << run.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Script{"FileWithStatusAndQuit", Input::File, "SQ"},
                       Script{"PipeThatJustEnds", Input::Pipe, ""},
                       Script{"FileThatJustEnds", Input::File, ""},
-                      Script{"PipeEndingAfterAStatusQuery", Input::Pipe, "S"}),
+                      Script{"PipeEndingAfterAStatusQuery", Input::Pipe, "S"},
+                      // The input ends in an entry, before a key of its line.
+                      Script{"PipeEndingInTheSerialNumberEntry", Input::Pipe, "N",
+                             "N             The Serial Number"},
+                      Script{"PipeEndingInTheFrequencyEntry", Input::Pipe, "F",
+                             "F                      Decimal Output Frequency"},
+                      Script{"PipeEndingInTheReferenceEntry", Input::Pipe, "R",
+                             "R                      Decimal Reference Frequency"},
+                      Script{"PipeEndingInTheMultiplierEntry", Input::Pipe, "M",
+                             "                                       Inc/Dec Multiplyer"}),
     CaseName());
 
 class Signals : public EndToEnd, public ::testing::WithParamInterface<int> {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,16 @@ enum class Port {
   Locked,        ///< the simulator, its terminal locked by another program
 };
 
+/// What stands at DIR/FE5680A.CFG when it is not the case's text.
+enum class ConfigFile {
+  AsWritten,        ///< the case's text, or nothing for nullopt
+  Fifo,             ///< a FIFO that nobody writes to
+  Directory,
+  LinkToDirectory,  ///< a symbolic link to a directory
+  LinkToDevZero,    ///< a symbolic link to /dev/zero, which never ends
+  Unreadable,       ///< a link to a regular file whose reads fail (EIO)
+};
+
 struct FatalCase {
   const char* name;
   std::optional<std::string> config;  ///< nullopt: no FE5680A.CFG at all
@@ -31,6 +42,7 @@ struct FatalCase {
   int error;
   std::vector<std::string> reason;    ///< texts the message holds
   std::vector<std::string> log;       ///< what the device received
+  ConfigFile configFile = ConfigFile::AsWritten;
   friend void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -46,13 +58,33 @@ class FatalErrors : public EndToEnd, public ::testing::WithParamInterface<FatalC
 TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
   const FatalCase& c = GetParam();
   if (c.config) writeConfig(*c.config);
+  switch (c.configFile) {
+    case ConfigFile::AsWritten:
+      break;
+    case ConfigFile::Fifo:
+      ASSERT_EQ(::mkfifo(dir_.file("FE5680A.CFG").c_str(), 0600), 0);
+      break;
+    case ConfigFile::Directory:
+      ASSERT_EQ(::mkdir(dir_.file("FE5680A.CFG").c_str(), 0700), 0);
+      break;
+    case ConfigFile::LinkToDirectory:
+      dir_.symlink("FE5680A.CFG", "/tmp");
+      break;
+    case ConfigFile::LinkToDevZero:
+      dir_.symlink("FE5680A.CFG", "/dev/zero");
+      break;
+    case ConfigFile::Unreadable:
+      // Its first page is not mapped: every read there fails with EIO.
+      dir_.symlink("FE5680A.CFG", "/proc/self/mem");
+      break;
+  }
   switch (c.port) {
     case Port::Simulator:
     case Port::Locked:
       ASSERT_TRUE(startSimulator(c.simOptions));
       break;
     case Port::DanglingLink:
-      dir_.symlink("COM1", dir_.file("nowhere"));
+      dir_.symlink("COM1", "/nonexistent/ttyUSB9");
       break;
     case Port::RegularFile:
       dir_.write("COM1", "not a port\n");
@@ -90,12 +122,17 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
   EXPECT_GT(*row, 17) << run.dump();
   EXPECT_TRUE(helpLineAt(run.screen(), 17, 9));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_EQ(run.output().find("\x1b]"), std::string::npos) << visible(run.output());
   if (sim_) {
     EXPECT_EQ(simLog(), c.log);
   }
   if (c.error == 24) {
     // The limit on the wait for a reply: about 2 s, not at once.
     EXPECT_GE(took, 1500ms);
+  }
+  if (c.simOptions == std::vector<std::string>{"--fault", "dribble=1900"}) {
+    // The deadline for the whole item: 5 s after the command.
+    EXPECT_GE(took, 4500ms);
   }
 }
 
@@ -104,22 +141,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FatalCase{"ConfigFileMissing", std::nullopt, Port::Simulator, {}, 53, {}, {}},
         FatalCase{"ConfigFileEmpty", "", Port::Simulator, {}, 62, {}, {}},
+        // Only a regular file is read: a FIFO would block the start-up for
+        // ever, a directory would read as an empty file.
+        FatalCase{"ConfigFileIsFifo", std::nullopt, Port::Simulator, {}, 53,
+                  {"FE5680A.CFG: not a regular file (a FIFO)"}, {}, ConfigFile::Fifo},
+        FatalCase{"ConfigFileIsDirectory", std::nullopt, Port::Simulator, {}, 53,
+                  {"FE5680A.CFG: not a regular file (a directory)"}, {}, ConfigFile::Directory},
+        FatalCase{"ConfigFileLinksToDirectory", std::nullopt, Port::Simulator, {}, 53,
+                  {"FE5680A.CFG: not a regular file (a directory)"}, {},
+                  ConfigFile::LinkToDirectory},
+        FatalCase{"ConfigFileReadFails", std::nullopt, Port::Simulator, {}, 57,
+                  {"FE5680A.CFG: Input/output error"}, {}, ConfigFile::Unreadable},
+        FatalCase{"ConfigFileLinksToDevZero", std::nullopt, Port::Simulator, {}, 53,
+                  {"FE5680A.CFG: not a regular file (a character device)"}, {},
+                  ConfigFile::LinkToDevZero},
+        // Items are read no further than 255 characters.
+        FatalCase{"ConfigPortItemTooLong", "COM1" + std::string(300, 'x') + "\r\n10000000\r\n",
+                  Port::Simulator, {}, 5, {"FE5680A.CFG item 1 longer than 255 characters"}, {}},
+        FatalCase{"ConfigFrequencyItemTooLong", "COM1\r\n" + std::string(1000000, '1'),
+                  Port::Simulator, {}, 5, {"FE5680A.CFG item 2 longer than 255 characters"},
+                  {"S"}},
         FatalCase{"ConfigItemStartsWithCode26", "\x1a" "COM1\r\n10000000\r\n", Port::Simulator, {}, 62,
                   {}, {}},
         FatalCase{"ConfigEndsBeforeFrequency", "COM1\r\n", Port::Simulator, {}, 62, {}, {"S"}},
         FatalCase{"PortNamedLpt1", "LPT1\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
         FatalCase{"PortNamedCom5", "COM5\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
+        // Quoted as read, but no control byte reaches the terminal.
+        FatalCase{"PortNameWithControlBytes", "\x1b]0;\x07\r\n10000000\r\n", Port::Simulator, {},
+                  64, {"openDeviceLink (\"?]0;\" is not COM1 to COM4)"}, {}},
+        FatalCase{"PortNamedCom0", "com0\r\n10000000\r\n", Port::Simulator, {}, 64,
+                  {"openDeviceLink (\"com0\" is not COM1 to COM4)"}, {}},
+        // Each error about the port names it as configured and where it led.
         FatalCase{"PortLinkToMissingPath", "COM1\r\n10000000\r\n", Port::DanglingLink, {}, 68,
-                  {"COM1", "No such file or directory"}, {}},
-        FatalCase{"PortIsRegularFile", "COM1\r\n10000000\r\n", Port::RegularFile, {}, 68,
-                  {"not a terminal"}, {}},
-        FatalCase{"PortIsDevNull", "COM1\r\n10000000\r\n", Port::DevNull, {}, 68, {"not a terminal"},
+                  {"COM1", "No such file or directory",
+                   "openDeviceLink (COM1 -> /nonexistent/ttyUSB9: No such file or directory)"},
                   {}},
-        FatalCase{"PortInUse", "COM1\r\n10000000\r\n", Port::Locked, {}, 68, {"in use"}, {}},
+        FatalCase{"PortIsRegularFile", "COM1\r\n10000000\r\n", Port::RegularFile, {}, 68,
+                  {"not a terminal", "(COM1 -> /tmp/", "/COM1: not a serial port"}, {}},
+        FatalCase{"PortIsDevNull", "COM1\r\n10000000\r\n", Port::DevNull, {}, 68,
+                  {"not a terminal", "(COM1 -> /dev/null: not a serial port"}, {}},
+        FatalCase{"PortInUse", "com1\r\n10000000\r\n", Port::Locked, {}, 68,
+                  {"in use", "(com1 -> /dev/pts/"}, {}},
         FatalCase{"DeviceSilent", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "silent"}, 24,
-                  {}, {"S"}},
+                  {"queryStatus (COM1 -> /dev/pts/", ": no answer from the device for 2 seconds)"},
+                  {"S"}},
+        // Bytes without end, and bytes too slow for any reply to arrive.
+        FatalCase{"DeviceFloods", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "flood"}, 5,
+                  {"queryStatus (COM1 -> /dev/pts/", ": reply item longer than 255 characters)"},
+                  {"S"}},
+        FatalCase{"DeviceDribbles", "COM1\r\n10000000\r\n", Port::Simulator,
+                  {"--fault", "dribble=1900"}, 24,
+                  {"queryStatus (COM1 -> /dev/pts/",
+                   ": reply item not complete 5 seconds after the command)"},
+                  {"S"}},
         FatalCase{"DeviceHangsUpMidReply", "COM1\r\n10000000\r\n", Port::Simulator,
-                  {"--fault", "hangup-mid-reply"}, 57, {}, {"S"}},
+                  {"--fault", "hangup-mid-reply"}, 57,
+                  {"queryStatus (COM1 -> /dev/pts/", ": hang-up)"}, {"S"}},
         FatalCase{"StatusReplyTooShort", "COM1\r\n10000000\r\n", Port::Simulator,
                   {"--fault", "short-reply"}, 5, {}, {"S"}}),
     CaseName());

@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SilentBeforeTheFrequencyReply", kConfig, {"--fault", "silent-after=1"}, "", 24,
                   1, {"sendFrequencyCommand"}, {"S", kStartUpWord}},
         // The line hangs up between two commands: the next one fails.
-        FaultCase{"HangUpAfterStartUp", kConfig, {"--fault", "hangup-after=3"}, "S", 57, 2, {},
-                  {"S", kStartUpWord, "S"}},
+        FaultCase{"HangUpAfterStartUp", kConfig, {"--fault", "hangup-after=3"}, "S", 57, 2,
+                  {"queryStatus (COM1 -> /dev/pts/"}, {"S", kStartUpWord, "S"}},
         FaultCase{"HangUpBeforeTheStatusAfterAStep", kConfig, {"--fault", "hangup-after=4"}, "]",
                   57, 2, {}, {"S", kStartUpWord, "S", "F=32F0B147SN000001"}},
         // One item too many after the start-up's "F=": it becomes the status
@@ -158,6 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 class PortFaults : public EndToEnd {};
+
+// Without a COM1 in the directory the name means the machine's first port,
+// and whatever becomes of it, the message says that this is where COM1 led.
+TEST_F(PortFaults, PortThatFellBackToTheMachinesFirstPortIsNamed) {
+  writeConfig();
+  Program& run = startProgram();
+  const ExitStatus status = run.waitForExit(10s);
+  ASSERT_TRUE(status == ExitStatus::exited(68) || status == ExitStatus::exited(24) ||
+              status == ExitStatus::exited(57))
+      << describe(status) << "\n" << run.dump();
+  const auto row = run.screen().findLastRowStartingWith("Error ");
+  ASSERT_TRUE(row) << run.dump();
+  EXPECT_NE(run.screen().textFrom(*row).find("(COM1 -> /dev/ttyS0: "), std::string::npos)
+      << run.dump();
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+}
 
 // A second program on the same port is refused before it sends anything,
 // and the first one goes on undisturbed.

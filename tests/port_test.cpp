@@ -37,7 +37,8 @@ TEST_P(OwnTerminalAsPort, IsRefusedWithError68) {
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(68)) << run.dump();
   EXPECT_TRUE(run.screen().contains("Error 68 at pgm-ctr:")) << run.dump();
   EXPECT_TRUE(run.screen().contains("own terminal")) << run.dump();
-  EXPECT_TRUE(run.screen().contains("./COM1")) << run.dump();
+  // The port as configured and the terminal it led to.
+  EXPECT_TRUE(run.screen().contains("(COM1 -> /dev/")) << run.dump();
   EXPECT_EQ(run.output().find("S\r"), std::string::npos) << "the status query reached the terminal";
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 }

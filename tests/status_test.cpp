@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"WordOne",
                    {"--word", "00000001"},
                    " R=50255000.000000Hz F=00000001SN000001               0.011701 Hz 00000001 hex"},
+        // Exactly 147231.4453125 Hz: the tie at the seventh decimal goes up.
+        StatusCase{"ExactTieRoundsUp",
+                   {"--word", "00C00000"},
+                   " R=50255000.000000Hz F=00C00000SN000001          147231.445313 Hz 00C00000 hex"},
         StatusCase{"WordSixteen",
                    {"--word", "00000010"},
                    " R=50255000.000000Hz F=00000010SN000001               0.187214 Hz 00000010 hex"},
@@ -104,6 +108,19 @@ TEST_F(StatusQuery, ShowsALowerCaseWordAsTheWordItIsReadAs) {
   const std::string shown = line.substr(line.size() - 12, 8);
   EXPECT_NE(shown, "32F0B146");
   EXPECT_EQ(shown.find_first_not_of("0123456789ABCDEF"), std::string::npos) << shown;
+}
+
+// A serial-number field that would set the terminal's window title (ESC ] 0 ;
+// ... BEL) shows a "?" for each control byte, so the line keeps its width,
+// and goes back to the device as it came.
+TEST_F(StatusQuery, ShowsControlBytesOfTheReplyAsQuestionMarks) {
+  ASSERT_TRUE(startUp({"--serial", "\x1b]0;pwn\x07"}));
+  EXPECT_EQ(program_->row(kFirstStatusRow),
+            "  R=50255000.000000Hz F=32F0B146?]0;pwn?        10000000.004566 Hz 32F0B146 hex")
+      << program_->dump();
+  EXPECT_EQ(program_->output().find("\x1b]"), std::string::npos) << visible(program_->output());
+  EXPECT_EQ(program_->output().find('\x07'), std::string::npos) << visible(program_->output());
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146\\x1b]0;pwn\\x07", "S"}));
 }
 
 // A reply that ends inside the word: error 5, and not even the reply text

@@ -1,0 +1,73 @@
+#include "platform/path_target.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PathTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/path-target-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = fs::canonical(name);
+    std::ofstream(dir_ / "device") << "x";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string at(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(PathTarget, FollowsEveryLinkToWhereThePathLeads) {
+  fs::create_symlink(at("device"), at("direct"));
+  fs::create_symlink("direct", at("relative-chain"));  // relative to its own directory
+  fs::create_directory(at("sub"));
+  fs::create_symlink("../device", at("sub/up"));
+  struct Case {
+    std::string path;
+    std::string target;
+  } cases[] = {
+      {at("device"), at("device")},
+      {at("direct"), at("device")},
+      {at("relative-chain"), at("device")},
+      {at("sub/up"), at("device")},
+      {"/dev/null", "/dev/null"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pathTarget(c.path), c.target) << c.path;
+}
+
+// Where a link leads nowhere, the target is the first path on the way that
+// does not exist: the device the operator expected to be there.
+TEST_F(PathTarget, NamesTheMissingEndOfADanglingLink) {
+  fs::create_symlink("/nonexistent/ttyUSB9", at("dangling"));
+  fs::create_symlink("dangling", at("to-dangling"));
+  fs::create_symlink("gone", at("relative-dangling"));
+  fs::create_symlink("loop-b", at("loop-a"));
+  fs::create_symlink("loop-a", at("loop-b"));
+  struct Case {
+    std::string path;
+    std::string target;
+  } cases[] = {
+      {at("dangling"), "/nonexistent/ttyUSB9"},
+      {at("to-dangling"), "/nonexistent/ttyUSB9"},
+      {at("relative-dangling"), at("gone")},
+      {at("missing"), at("missing")},
+      {"/dev/ttyS99", "/dev/ttyS99"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pathTarget(c.path), c.target) << c.path;
+  // A loop ends somewhere on the loop instead of running for ever.
+  const std::string loop = pathTarget(at("loop-a"));
+  EXPECT_TRUE(loop == at("loop-a") || loop == at("loop-b")) << loop;
+}
+
+}  // namespace
+}  // namespace platform
