@@ -283,7 +283,8 @@ Options (before or after the command; "--" ends them):
   --version        print the program's version
 
 Exit status: 0 done; 1 refused (out of range, bad text, failed expression);
-2 usage error; otherwise the error number of "Error N at pgm-ctr: ...".
+2 usage error; 141 standard output went away; otherwise the error number of
+"Error N at pgm-ctr: ..." (see fe5680a(1)).
 )";
 }
 
