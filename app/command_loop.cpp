@@ -32,7 +32,7 @@ After run(Session& session) {
 
 template <int Size, devicelink::StepDirection Direction>
 After stepBy(Session& session) {
-  devicelink::step(session, static_cast<float>(Size), Direction);
+  devicelink::step(session, Size, Direction);
   return After::Continue;
 }
 

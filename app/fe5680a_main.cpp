@@ -1,44 +1,40 @@
-// fe5680a: operates an FE-5680A rubidium frequency standard from the
-// keyboard. No arguments; FE5680A.CFG in the current directory says which
-// port and which start-up frequency.
+// fe5680a: operates an FE-5680A rubidium frequency standard. Without a
+// command, from the keyboard (FE5680A.CFG in the current directory says which
+// port and which start-up frequency); with one, runs that command and ends.
 
-#include <csignal>
+#include <string>
+#include <variant>
+#include <vector>
 
-#include "app/command_loop.h"
-#include "app/screens.h"
-#include "link/entry_console_adapter.h"
-#include "link/program_end.h"
-#include "link/session.h"
-#include "link/startup.h"
-#include "numentry/number_entry.h"
-#include "platform/posix_terminal.h"
+#include "app/command_line.h"
+#include "app/command_mode.h"
+#include "app/exit_status.h"
+#include "app/interactive.h"
+#include "platform/fd_stream.h"
 #include "platform/standard_descriptors.h"
 
-int main() {
+int main(int argc, char** argv) {
   // Before anything is opened: no file or port may become the keyboard or
-  // the screen. Without /dev/null there is nothing safe to run with.
+  // the screen, nor stdout or stderr. Without /dev/null there is nothing safe
+  // to run with.
   if (!platform::prepareStandardDescriptors()) return 1;
-  platform::PosixTerminal terminal;  // raw keyboard until every way out
-  devicelink::EntryConsoleAdapter entryConsole(terminal);
-  numentry::NumberEntry numberEntry(entryConsole);
-  devicelink::Session session(terminal, entryConsole, numberEntry);
-
-  int status = 0;
-  try {
-    terminal.clearScreen();
-    terminal.setForeground(14);
-    app::showTitleScreen(terminal, app::buildInfo());
-    devicelink::startDeviceLink(session);
-    app::commandLoop(session);
-  } catch (const devicelink::ProgramEnd& end) {
-    if (end.asQuit) app::quit(session);
-    status = end.status;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const auto parsed = app::parseCommandLine(arguments);
+  if (const auto* error = std::get_if<app::UsageError>(&parsed)) {
+    platform::FdOstream(2) << app::usageErrorLine(*error) << '\n';
+    return app::kExitUsage;
   }
-  terminal.flush();
-  // The screen went away (as in "fe5680a | head -1"): the status a shell
-  // reports for a program that SIGPIPE ended, as pipelines expect, although
-  // the program ended the normal way.
-  constexpr int kScreenLostStatus = 128 + SIGPIPE;
-  if (status == 0 && terminal.screenLost()) status = kScreenLostStatus;
-  return status;
+  const app::CommandLine& commandLine = std::get<app::CommandLine>(parsed);
+  switch (commandLine.action) {
+    case app::CommandLine::Action::Help:
+      platform::FdOstream(1) << app::usageText();
+      return app::kExitDone;
+    case app::CommandLine::Action::Version:
+      platform::FdOstream(1) << app::versionLine() << '\n';
+      return app::kExitDone;
+    case app::CommandLine::Action::Run:
+      break;
+  }
+  if (commandLine.command == app::Command::None) return app::runInteractive(commandLine);
+  return app::runCommand(commandLine);
 }

@@ -109,6 +109,8 @@ install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
 # The title screen points at reference.md and README.md there.
 file(GLOB guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${guides} ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME fe5680a)
 
 # The title screen's addresses name documents that the install makes.
 add_test(NAME title_screen_names_installed_documents

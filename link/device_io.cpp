@@ -36,6 +36,16 @@ std::string onPort(const Session& session, std::string_view reason) {
   return port + ": " + std::string(reason);
 }
 
+/// Opens DeviceLink on `path`; `portText` names the port in every message.
+void openPort(Session& session, const std::string& path, const std::string& portText) {
+  platform::OpenResult opened = platform::openSerialPort(path);
+  if (!opened.port) {
+    fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink,
+               portText + ": " + std::string(causeOf(opened.reason, path)));
+  }
+  session.link = std::make_unique<DeviceLink>(std::move(opened.port), portText);
+}
+
 }  // namespace
 
 void openDeviceLink(Session& session, std::string_view portName) {
@@ -48,13 +58,19 @@ void openDeviceLink(Session& session, std::string_view portName) {
   if (!path) fatalError(session, kBadFileName, Place::OpenDeviceLink, name);
   // The name as configured and where it led (links followed), so a message
   // says which device was or was not reached.
-  const std::string portText = std::string(name) + " -> " + platform::pathTarget(*path);
-  platform::OpenResult opened = platform::openSerialPort(*path);
-  if (!opened.port) {
-    fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink,
-               portText + ": " + std::string(causeOf(opened.reason, *path)));
-  }
-  session.link = std::make_unique<DeviceLink>(std::move(opened.port), portText);
+  openPort(session, *path, std::string(name) + " -> " + platform::pathTarget(*path));
+}
+
+void openDeviceLinkAt(Session& session, const std::string& path) {
+  // As given on the command line, and where it leads when that is elsewhere.
+  const std::string target = platform::pathTarget(path);
+  openPort(session, path, target == path ? path : path + " -> " + target);
+}
+
+void openSessionLog(Session& session, const std::string& path) {
+  platform::LogFileResult opened = platform::openLogFile(path);
+  if (!opened.file) fatalError(session, kFileAccessError, Place::OpenSessionLog, opened.reason);
+  session.log = std::make_unique<SessionLog>(std::move(opened.file));
 }
 
 void closeDeviceLink(Session& session) {
@@ -63,10 +79,24 @@ void closeDeviceLink(Session& session) {
   session.link.reset();
 }
 
+namespace {
+
+// Every line sent and every item received passes here, and only here.
+void logExchange(Session& session, LogDirection direction, std::string_view text, Place place) {
+  if (session.log && !session.log->record(direction, text)) {
+    session.log.reset();
+    fatalError(session, kFileAccessError, place, "the session log cannot be written");
+  }
+}
+
+}  // namespace
+
 void sendCommand(Session& session, std::string_view command, Place place) {
   // Nobody would see what the device does from here on: it gets nothing
   // more, and the program ends as at the end of the input.
   if (session.console.screenLost()) endOfInput();
+  // Logged first: the device never gets a line the log does not hold.
+  logExchange(session, LogDirection::Sent, command, place);
   platform::WriteResult written = session.link->writeLine(command);
   if (!written.ok) fatalError(session, kDeviceIoError, place, onPort(session, written.reason));
 }
@@ -76,6 +106,7 @@ std::string readReplyItem(Session& session, Place place) {
   ItemRead read = session.link->receiveItem(session.console, failure);
   switch (read.kind) {
     case ItemRead::Kind::Item:
+      logExchange(session, LogDirection::Received, read.text, place);
       return std::move(read.text);
     case ItemRead::Kind::TimedOut:
       fatalError(session, kDeviceTimeout, place,

@@ -16,6 +16,16 @@ struct Session;
 /// unusable or held by another program.
 void openDeviceLink(Session& session, std::string_view portName);
 
+/// Opens DeviceLink on the device at `path` (--port), with the same checks
+/// as a COM port's: error 68 when it is missing, not a terminal, unusable
+/// or held by another program.
+void openDeviceLinkAt(Session& session, const std::string& path);
+
+/// Opens the session log (--log) for appending; error 75 when it cannot be
+/// opened. From then on sendCommand and readReplyItem record every line and
+/// item in it; a write that fails is error 75 too.
+void openSessionLog(Session& session, const std::string& path);
+
 /// Closes DeviceLink (DTR drops). Nothing happens when it is not open.
 void closeDeviceLink(Session& session);
 

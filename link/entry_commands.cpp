@@ -37,7 +37,11 @@ void enterOutputFrequency(Session& session) {
 void enterReferenceFrequency(Session& session) {
   writeAtColumn2(session, std::string(22, ' ') + "Decimal Reference Frequency ");
   session.console.moveToColumn(5);
-  session.device.ReferenceFrequency = enterNumber(session, session.device.ReferenceFrequency);
+  setReferenceFrequency(session, enterNumber(session, session.device.ReferenceFrequency));
+}
+
+void setReferenceFrequency(Session& session, double reference) {
+  session.device.ReferenceFrequency = reference;
   std::optional<std::string> text = referenceText(session.device.ReferenceFrequency);
   if (!text) {
     refuseChange(session, "Should be in the range of 50255000Hz to 50255100Hz");
@@ -50,7 +54,10 @@ void storeInEeprom(Session& session) { changeDevice(session, kStoreInEeprom, Pla
 
 void enterSerialNumber(Session& session) {
   writeAtColumn2(session, std::string(13, ' ') + "The Serial Number ");
-  std::string typed = enterText(session);
+  setSerialNumber(session, enterText(session));
+}
+
+void setSerialNumber(Session& session, const std::string& typed) {
   if (!serialNumberAllowed(typed)) {
     refuseChange(session, "Serial number must not contain commas, quotes or control characters");
   } else if (!isWordText(session.device.ReportedWordText)) {

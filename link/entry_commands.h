@@ -19,6 +19,11 @@ void enterOutputFrequency(Session& session);
 /// end with a status query, which puts the device's reference back.
 void enterReferenceFrequency(Session& session);
 
+/// Key R's step after the entry, for a reference given otherwise (command
+/// mode): ReferenceFrequency = `reference`, then the window check, "R=" and
+/// the status query, or the refusal.
+void setReferenceFrequency(Session& session, double reference);
+
 /// Key E: "E", one reply item discarded, status query. Nothing printed.
 void storeInEeprom(Session& session);
 
@@ -29,6 +34,10 @@ void storeInEeprom(Session& session);
 /// when ReportedWordText is not 8 hex digits (a garbled or quoted status
 /// reply): it would not be a word the device can take.
 void enterSerialNumber(Session& session);
+
+/// Key N's step after the typed line, for a text given otherwise (command
+/// mode): `typed` is the first item of the line (firstTypedItem).
+void setSerialNumber(Session& session, const std::string& typed);
 
 /// The reference in micro-hertz rounded half up, as 8 digits "." 6 digits.
 /// nullopt outside the window.

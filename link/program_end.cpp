@@ -16,6 +16,7 @@ std::string_view placeName(Place place) {
     case Place::EnterReferenceFrequency: return "enterReferenceFrequency";
     case Place::StoreInEeprom: return "storeInEeprom";
     case Place::EnterSerialNumber: return "enterSerialNumber";
+    case Place::OpenSessionLog: return "openSessionLog";
   }
   return "?";
 }

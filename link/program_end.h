@@ -19,7 +19,12 @@ enum ErrorNumber : int {
   kInputPastEnd = 62,      ///< a file or the line ended before an item
   kBadFileName = 64,       ///< a port name other than COM1-COM4
   kDeviceUnavailable = 68, ///< the port is missing, unusable or in use
+  kFileAccessError = 75,   ///< the session log cannot be opened or written
 };
+
+/// The exit status of command mode when a change was refused before it
+/// reached the device (the interactive program queries the status instead).
+inline constexpr int kRefusedStatus = 1;
 
 /// Where a fatal error happened: each operation that can end the program
 /// names itself in the message by one of these.
@@ -31,6 +36,7 @@ enum class Place {
   EnterReferenceFrequency,
   StoreInEeprom,
   EnterSerialNumber,
+  OpenSessionLog,
 };
 
 /// The place as the error message writes it, e.g. "queryStatus".

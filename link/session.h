@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/device_link.h"
+#include "link/session_log.h"
 #include "platform/console.h"
 
 namespace numentry {
@@ -33,6 +34,17 @@ struct TuningState {
   float IncDecMultiplier = 1;  ///< key M
 };
 
+/// How the operations report to the one who started them.
+enum class Reporting {
+  /// The keys: every status query writes its status line, and a refused
+  /// change writes its message line and queries the status.
+  Screen,
+  /// Command mode: no status lines (the command prints the last status
+  /// itself), and a refused change writes its message line and ends the
+  /// program with kRefusedStatus, nothing more sent.
+  Command,
+};
+
 struct Session {
   Session(platform::Console& screen, numentry::EntryConsole& entryScreen,
           numentry::NumberEntry& numberEntry)
@@ -44,10 +56,13 @@ struct Session {
 
   DeviceState device;
   TuningState tuning;
+  Reporting reporting = Reporting::Screen;
 
   /// Open from start-up until quit, although nothing is read after start-up.
   std::unique_ptr<FileItemSource> configFile;
   std::unique_ptr<DeviceLink> link;
+  /// --log: every line sent and every reply item received; null without.
+  std::unique_ptr<SessionLog> log;
 };
 
 }  // namespace devicelink

@@ -12,13 +12,13 @@
 namespace devicelink {
 namespace {
 
-std::string readConfigItem(Session& session, int itemNumber) {
+std::string readConfigItem(Session& session, const LinkSettings& settings, int itemNumber) {
   ItemRead read = session.configFile->nextItem();
   if (read.kind == ItemRead::Kind::Item) return read.text;
   if (read.kind == ItemRead::Kind::Failed) {
     fatalError(session, kDeviceIoError, Place::StartDeviceLink, session.configFile->readError());
   }
-  const std::string item = std::string(kConfigFileName) + " item " + std::to_string(itemNumber);
+  const std::string item = settings.configFile + " item " + std::to_string(itemNumber);
   if (read.kind == ItemRead::Kind::TooLong) {
     fatalError(session, kUnusableArgument, Place::StartDeviceLink,
                item + " longer than " + std::to_string(kMaxItemLength) + " characters");
@@ -28,25 +28,48 @@ std::string readConfigItem(Session& session, int itemNumber) {
   fatalError(session, kInputPastEnd, Place::StartDeviceLink, item + why);
 }
 
+// What both modes do first: the arithmetic's constant, the multiplier, and
+// the session log, before anything could be sent.
+void prepare(Session& session, const LinkSettings& settings) {
+  twoTo32();  // worked out here, once, before any conversion needs it
+  session.tuning.IncDecMultiplier = 1;
+  if (settings.logFile) openSessionLog(session, *settings.logFile);
+}
+
+void openConfigFile(Session& session, const LinkSettings& settings) {
+  platform::TextFileResult opened = platform::openTextFile(settings.configFile);
+  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason);
+  session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
+}
+
 }  // namespace
 
 std::string portNameOf(std::string_view item) {
   return std::string(item.substr(0, 4)) + "    ";
 }
 
-void startDeviceLink(Session& session) {
-  twoTo32();  // worked out here, once, before any conversion needs it
-  session.tuning.IncDecMultiplier = 1;
-
-  platform::TextFileResult opened = platform::openTextFile(std::string(kConfigFileName));
-  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason);
-  session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
-
-  std::string portName = portNameOf(readConfigItem(session, 1));
-  openDeviceLink(session, portName);
+void startDeviceLink(Session& session, const LinkSettings& settings) {
+  prepare(session, settings);
+  openConfigFile(session, settings);
+  std::string portName = portNameOf(readConfigItem(session, settings, 1));
+  if (settings.portPath) {
+    openDeviceLinkAt(session, *settings.portPath);
+  } else {
+    openDeviceLink(session, portName);
+  }
   queryStatus(session);
 
-  sendFrequencyCommand(session, numentry::NumberValue(readConfigItem(session, 2)));
+  sendFrequencyCommand(session, numentry::NumberValue(readConfigItem(session, settings, 2)));
+}
+
+void openCommandLink(Session& session, const LinkSettings& settings) {
+  prepare(session, settings);
+  if (settings.portPath) {
+    openDeviceLinkAt(session, *settings.portPath);
+    return;
+  }
+  openConfigFile(session, settings);
+  openDeviceLink(session, portNameOf(readConfigItem(session, settings, 1)));
 }
 
 }  // namespace devicelink

@@ -2,6 +2,7 @@
 // startDeviceLink: from the configuration file to a device at the
 // configured frequency.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +13,29 @@ struct Session;
 /// The configuration file's name, in the current directory.
 inline constexpr std::string_view kConfigFileName = "FE5680A.CFG";
 
-/// In order: 2^32 worked out, IncDecMultiplier 1, the configuration file
-/// opened (error 53), item 1 read (62) and made into the port name,
-/// DeviceLink opened, first status query, item 2 read (62), the frequency
-/// command for it (second status line).
-void startDeviceLink(Session& session);
+/// What the command line changes about the start-up.
+struct LinkSettings {
+  /// --config: read this instead of ./FE5680A.CFG.
+  std::string configFile{kConfigFileName};
+  /// --port: open this device instead of the port the file names (whose
+  /// item is then still read by the interactive program, but not used).
+  std::optional<std::string> portPath;
+  /// --log: the session log, opened before anything is sent.
+  std::optional<std::string> logFile;
+};
+
+/// In order: 2^32 worked out, IncDecMultiplier 1, the session log opened
+/// (error 75), the configuration file opened (error 53), item 1 read (62)
+/// and made into the port name, DeviceLink opened (the port path instead,
+/// when given), first status query, item 2 read (62), the frequency command
+/// for it (second status line).
+void startDeviceLink(Session& session, const LinkSettings& settings = {});
+
+/// Command mode's start: the same first steps, then DeviceLink opened on the
+/// port path, or else on the port that item 1 of the configuration file
+/// names. No status query and no start-up frequency: the command decides
+/// what the device hears.
+void openCommandLink(Session& session, const LinkSettings& settings);
 
 /// The first 4 characters of item 1 with 4 blanks appended.
 std::string portNameOf(std::string_view item);

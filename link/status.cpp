@@ -106,6 +106,7 @@ void queryStatus(Session& session) {
                "status reply of " + std::to_string(statusText.size()) +
                    " characters has no 8-digit word");
   }
+  if (session.reporting == Reporting::Command) return;
   session.console.moveToColumn(2);
   session.console.write(statusLine(session.device));
   session.console.endLine();
@@ -120,6 +121,10 @@ void changeDevice(Session& session, std::string_view command, Place place) {
 void refuseChange(Session& session, std::string_view message) {
   session.console.write(message);
   session.console.endLine();
+  if (session.reporting == Reporting::Command) {
+    session.console.flush();
+    throw ProgramEnd{kRefusedStatus, false};
+  }
   queryStatus(session);
 }
 

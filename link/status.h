@@ -14,8 +14,8 @@ struct DeviceState;
 
 /// Sends "S", reads two items (the second is discarded), sets every value
 /// of session.device from the first and writes one status line from column
-/// 2. A first item shorter than 30 characters ends the program with error 5
-/// before anything is written.
+/// 2 (not in command mode, Reporting::Command). A first item shorter than 30
+/// characters ends the program with error 5 before anything is written.
 void queryStatus(Session& session);
 
 /// Every change of the device goes this way: `command` sent, its one reply
@@ -24,7 +24,8 @@ void queryStatus(Session& session);
 void changeDevice(Session& session, std::string_view command, Place place);
 
 /// A change refused before it reached the device: `message` as a line of
-/// its own, then the status query alone.
+/// its own, then the status query alone; in command mode the program ends
+/// instead, with kRefusedStatus.
 void refuseChange(Session& session, std::string_view message);
 
 /// Fills `state` from `statusText` by its fixed positions. False when the

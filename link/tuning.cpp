@@ -25,28 +25,42 @@ std::string wordRangeMessage(double reference) {
   return std::string("Should be in the range of 0Hz to ") + highest + "Hz";
 }
 
-}  // namespace
+/// Where the cursor stands when the frequency command is asked for: on a
+/// fresh row (after key F's typed line, after the start-up's status line)
+/// or behind the echo of a key that types nothing (B, the step keys).
+enum class Row { Fresh, BehindEcho };
 
-void sendFrequencyCommand(Session& session, double target) {
+void frequencyCommandFrom(Session& session, double target, Row row) {
   std::optional<std::int32_t> word = frequencyToWord(target, session.device.ReferenceFrequency);
+  std::string refusal;
   if (!word) {
-    refuseChange(session, wordRangeMessage(session.device.ReferenceFrequency));
+    refusal = wordRangeMessage(session.device.ReferenceFrequency);
   } else if (breaksFraming(session.device.SerialNumberText)) {
-    refuseChange(session, "Serial number holds a comma or a line end: not sent");
+    refusal = "Serial number holds a comma or a line end: not sent";
   } else {
     changeDevice(session,
                  frequencyCommand(static_cast<std::uint32_t>(*word), session.device.SerialNumberText),
                  Place::SendFrequencyCommand);
+    return;
   }
+  // A message glued to the echo would read as part of the key.
+  if (row == Row::BehindEcho) session.console.endLine();
+  refuseChange(session, refusal);
 }
 
-void setBinaryFrequency(Session& session) { sendFrequencyCommand(session, 8388608.0); }
+}  // namespace
 
-void step(Session& session, float size, StepDirection direction) {
-  double delta = wordStepHz(session.device.ReferenceFrequency) * static_cast<double>(size) *
+void sendFrequencyCommand(Session& session, double target) {
+  frequencyCommandFrom(session, target, Row::Fresh);
+}
+
+void setBinaryFrequency(Session& session) { frequencyCommandFrom(session, 8388608.0, Row::BehindEcho); }
+
+void step(Session& session, double size, StepDirection direction) {
+  double delta = wordStepHz(session.device.ReferenceFrequency) * size *
                  static_cast<double>(session.tuning.IncDecMultiplier);
   if (direction == StepDirection::Down) delta = -delta;
-  sendFrequencyCommand(session, session.device.OutputFrequency + delta);
+  frequencyCommandFrom(session, session.device.OutputFrequency + delta, Row::BehindEcho);
 }
 
 void editMultiplier(Session& session) {

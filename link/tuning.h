@@ -20,8 +20,11 @@ enum class StepDirection { Up, Down };
 
 /// The step keys: the frequency command for OutputFrequency +/-
 /// wordStepHz(ReferenceFrequency) * size * IncDecMultiplier. The base is
-/// always the word the device last reported.
-void step(Session& session, float size, StepDirection direction);
+/// always the word the device last reported. `size` is a whole number: 4096,
+/// 256, 16 or 1 for the keys, any word distance for command mode's `step`.
+/// As for key B, a refusal's message starts a row of its own: the cursor
+/// stands behind the key's echo.
+void step(Session& session, double size, StepDirection direction);
 
 /// Key M: shows the multiplier, takes a new one through number entry
 /// (rounded to a 32-bit float, not range-checked), queries the status. A

@@ -55,8 +55,10 @@ TEST_F(TuningTest, WordsOutsideTheRangeAreNeverSent) {
   start();
   step(session, 1, StepDirection::Down);
   EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
+  // The step keys have only their echo on the row: the message gets a row
+  // of its own.
   EXPECT_EQ(screen.transcript(),
-            "Should be in the range of 0Hz to 25127499.988299Hz\n"
+            "\nShould be in the range of 0Hz to 25127499.988299Hz\n"
             "{COL 2} R=50255000.000000Hz F=00000000SN000001               0.000000 Hz 00000000 hex\n");
 
   port->word = 0x7FFFFFFF;
@@ -68,6 +70,9 @@ TEST_F(TuningTest, WordsOutsideTheRangeAreNeverSent) {
     start();
     sendFrequencyCommand(session, target);
     EXPECT_EQ(port->lines, std::vector<std::string>{"S"}) << target;
+    // After key F's typed line (or the start-up's status line) the row is
+    // fresh already: no empty row in front of the message.
+    EXPECT_TRUE(screen.transcript().starts_with("Should be in the range")) << screen.transcript();
   }
   // A negative target whose word rounds to 0 is word 0; the last word that
   // fits still goes out.

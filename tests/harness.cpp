@@ -152,6 +152,18 @@ void ignoreSigpipe() {
   (void)done;
 }
 
+/// How the child ended, once it has; nullopt while it runs (never with
+/// `block`).
+std::optional<ExitStatus> reapChild(pid_t pid, bool block) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) return std::nullopt;
+  return ExitStatus::fromWaitStatus(status);
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -596,15 +608,8 @@ bool Program::running() {
 
 void Program::reap(bool block) {
   if (pid_ <= 0 || exit_) return;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == pid_) {
-    exit_ = ExitStatus::fromWaitStatus(status);
-    after_ = termiosNow();
-  }
+  exit_ = reapChild(pid_, block);
+  if (exit_) after_ = termiosNow();
 }
 
 bool Program::pump(Millis wait) {
@@ -755,6 +760,124 @@ std::string Program::dump() const {
   return text;
 }
 
+// ------------------------------------------------- runs without a terminal
+
+bool isUtcTimestamp(std::string_view text) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+CommandRun::CommandRun(const TempDir& dir, std::vector<std::string> arguments, std::string path) {
+  ignoreSigpipe();
+  std::vector<std::string> args{std::move(path)};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  ExecArgs exec(std::move(args), false);
+  const std::string workDir = dir.path();
+
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
+  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setsid();  // no controlling terminal
+    ::dup2(devNull, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    resetSignalsInChild();
+    if (::chdir(workDir.c_str()) != 0) childFail(workDir.c_str());
+    ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    childFail(exec.argv[0]);
+  }
+  ::close(devNull);
+  ::close(out[1]);
+  ::close(err[1]);
+  outPipe_ = out[0];
+  errPipe_ = err[0];
+  if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+}
+
+CommandRun::~CommandRun() {
+  if (pid_ > 0 && !exit_) {
+    ::kill(pid_, SIGKILL);
+    reap(true);
+  }
+  if (outPipe_ >= 0) ::close(outPipe_);
+  if (errPipe_ >= 0) ::close(errPipe_);
+}
+
+void CommandRun::reap(bool block) {
+  if (pid_ <= 0 || exit_) return;
+  exit_ = reapChild(pid_, block);
+}
+
+void CommandRun::pump(Millis wait) {
+  pollfd fds[2] = {{outPipe_, POLLIN, 0}, {errPipe_, POLLIN, 0}};
+  if (outPipe_ < 0 && errPipe_ < 0) {
+    reap(false);
+    if (!exit_) std::this_thread::sleep_for(std::min(wait, Millis(5)));
+    return;
+  }
+  if (::poll(fds, 2, pollMillis(wait)) > 0) {
+    int* pipes[2] = {&outPipe_, &errPipe_};
+    std::string* texts[2] = {&out_, &err_};
+    for (int i = 0; i < 2; ++i) {
+      if (*pipes[i] < 0 || fds[i].revents == 0) continue;
+      char buffer[8192];
+      ssize_t n = ::read(*pipes[i], buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ::close(*pipes[i]);
+        *pipes[i] = -1;
+      }
+    }
+  }
+  reap(false);
+}
+
+void CommandRun::signal(int signalNumber) {
+  reap(false);
+  if (pid_ > 0 && !exit_) ::kill(pid_, signalNumber);
+}
+
+bool CommandRun::waitForOutLines(size_t lines, Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (static_cast<size_t>(std::count(out_.begin(), out_.end(), '\n')) >= lines) return true;
+    if (Clock::now() >= deadline || (exit_ && outPipe_ < 0)) break;
+    pump(std::min(remainingUntil(deadline), Millis(20)));
+  }
+  ADD_FAILURE() << "timed out waiting for " << lines << " lines on stdout\n" << dump();
+  return false;
+}
+
+ExitStatus CommandRun::waitForExit(Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (exit_ && outPipe_ < 0 && errPipe_ < 0) return *exit_;
+    pump(std::min(remainingUntil(deadline), Millis(50)));
+  }
+  if (exit_) return *exit_;
+  ADD_FAILURE() << "timed out waiting for the program to end\n" << dump();
+  return {};
+}
+
+std::string CommandRun::dump() const {
+  std::string text = "program: " + (exit_ ? describe(*exit_) : std::string("running")) + "\n";
+  text += "stdout: \"" + visible(out_) + "\"\n";
+  text += "stderr: \"" + visible(err_) + "\"\n";
+  if (diagnostics_) text += diagnostics_();
+  return text;
+}
+
 // ---------------------------------------------------- the program's texts
 
 const std::vector<std::string>& titleLines() {
@@ -860,6 +983,16 @@ namespace {
 
 // ------------------------------------------------------------ the fixture
 
+namespace {
+
+std::string simulatorLogText(const Simulator& sim) {
+  std::string text = "simulator log:\n";
+  for (const auto& line : sim.log()) text += "  " + visible(line) + "\n";
+  return text;
+}
+
+}  // namespace
+
 void EndToEnd::TearDown() {
   program_.reset();
   if (sim_) {
@@ -881,13 +1014,7 @@ bool EndToEnd::startSimulator(std::vector<std::string> options, std::string link
 
 Program& EndToEnd::startProgram(ProgramOptions options) {
   program_ = std::make_unique<Program>(dir_, std::move(options));
-  if (sim_) {
-    program_->addDiagnostics([this] {
-      std::string text = "simulator log:\n";
-      for (const auto& line : sim_->log()) text += "  " + visible(line) + "\n";
-      return text;
-    });
-  }
+  if (sim_) program_->addDiagnostics([this] { return simulatorLogText(*sim_); });
   return *program_;
 }
 
@@ -904,6 +1031,14 @@ std::vector<std::string> EndToEnd::commandsSinceStartUp() const {
   const std::vector<std::string> log = simLog();
   if (log.size() < kStartUpCommands) return {"(start-up incomplete)"};
   return {log.begin() + kStartUpCommands, log.end()};
+}
+
+CommandResult EndToEnd::runCommand(std::vector<std::string> arguments, Millis timeout,
+                                   std::string path) {
+  CommandRun run(dir_, std::move(arguments), std::move(path));
+  if (sim_) run.addDiagnostics([this] { return simulatorLogText(*sim_); });
+  ExitStatus status = run.waitForExit(timeout);
+  return {status, run.out(), run.err()};
 }
 
 bool EndToEnd::typeAndWaitForStatus(std::string_view keys) {

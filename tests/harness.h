@@ -295,6 +295,55 @@ class Program {
   std::chrono::steady_clock::time_point lastOutput_;
 };
 
+// ------------------------------------------------- runs without a terminal
+
+/// One run of a program without a terminal, as from cron or a script:
+/// standard input /dev/null, stdout and stderr into pipes of their own, a
+/// session of its own (no controlling terminal), working directory = the
+/// test directory.
+class CommandRun {
+ public:
+  /// Starts at once.
+  CommandRun(const TempDir& dir, std::vector<std::string> arguments,
+             std::string path = programPath());
+  ~CommandRun();  ///< SIGKILLs and reaps if still running
+  CommandRun(const CommandRun&) = delete;
+  CommandRun& operator=(const CommandRun&) = delete;
+
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+  void signal(int signalNumber);
+  /// Wait until stdout holds at least `lines` line ends.
+  [[nodiscard]] bool waitForOutLines(size_t lines, Millis timeout = 5s);
+  /// Wait until the program ended and both pipes are read to their end.
+  /// Running on time-out (the test has failed then).
+  ExitStatus waitForExit(Millis timeout = 10s);
+
+  void addDiagnostics(std::function<std::string()> extra) { diagnostics_ = std::move(extra); }
+  std::string dump() const;
+
+ private:
+  void pump(Millis wait);
+  void reap(bool block);
+
+  std::string out_, err_;
+  int outPipe_ = -1, errPipe_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> exit_;
+  std::function<std::string()> diagnostics_;
+};
+
+/// True for an ISO 8601 UTC timestamp with milliseconds, as the program
+/// writes them: "2026-12-22T06:30:00.123Z" (24 characters).
+bool isUtcTimestamp(std::string_view text);
+
+/// What a finished run without a terminal gave.
+struct CommandResult {
+  ExitStatus status;
+  std::string out;
+  std::string err;
+};
+
 // ---------------------------------------------------- the program's texts
 
 /// The title lines 1-8 and the help lines 1-9 as written, help line 5
@@ -351,6 +400,10 @@ class EndToEnd : public ::testing::Test {
   /// The log after the start-up's three commands ("S", the configured
   /// frequency, "S"); one marker line when the start-up did not finish.
   std::vector<std::string> commandsSinceStartUp() const;
+  /// Runs the program (or the one at `path`) without a terminal with these
+  /// arguments, to its end; the simulator's log goes into the failure dumps.
+  CommandResult runCommand(std::vector<std::string> arguments, Millis timeout = 10s,
+                           std::string path = programPath());
   /// Types `keys`, then waits for the status line that ends a command.
   [[nodiscard]] bool typeAndWaitForStatus(std::string_view keys);
 

@@ -120,7 +120,8 @@ struct RefusedKey {
 class RefusedKeys : public TuningKeys, public ::testing::WithParamInterface<RefusedKey> {};
 
 // A key that would need a word outside 0 to 2^31-1 sends no frequency: the
-// message follows the echo, and the status query is all the device hears.
+// message stands on a row of its own under the echo, as key R's does under
+// its typed line, and the status query is all the device hears.
 TEST_P(RefusedKeys, NameTheRangeAndOnlyQueryTheStatus) {
   const RefusedKey& c = GetParam();
   ASSERT_TRUE(startUp(c.simOptions, "COM1\r\n" + c.frequency + "\r\n"));
@@ -128,8 +129,9 @@ TEST_P(RefusedKeys, NameTheRangeAndOnlyQueryTheStatus) {
   const int row = program_->cursor().row;
   ASSERT_TRUE(press(c.key));
   EXPECT_EQ(simLog(), afterStartUp({"S"}, c.startCommand));
-  EXPECT_EQ(program_->row(row), c.key + c.message) << program_->dump();
-  EXPECT_TRUE(statusLineAt(program_->screen(), row + 1));
+  EXPECT_EQ(program_->row(row), c.key) << program_->dump();
+  EXPECT_EQ(program_->row(row + 1), c.message) << program_->dump();
+  EXPECT_TRUE(statusLineAt(program_->screen(), row + 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(

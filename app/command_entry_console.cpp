@@ -1,0 +1,58 @@
+#include "app/command_entry_console.h"
+
+#include "app/exit_status.h"
+#include "numentry/number_entry.h"
+
+namespace app {
+
+std::optional<std::string> CommandEntryConsole::takeRestartMessage() {
+  std::optional<std::string> message = std::move(restartMessage_);
+  restartMessage_.reset();
+  return message;
+}
+
+void CommandEntryConsole::finish() {
+  if (held_) out_ << *held_ << '\n';
+  held_.reset();
+  if (!current_.empty()) out_ << current_ << '\n';
+  current_.clear();
+  out_.flush();
+}
+
+void CommandEntryConsole::endLine() {
+  if (held_) out_ << *held_ << '\n';
+  held_ = std::move(current_);
+  current_.clear();
+}
+
+std::optional<std::string> CommandEntryConsole::readLine() {
+  if (line_) {
+    std::optional<std::string> line = std::move(line_);
+    line_.reset();
+    return line;
+  }
+  restartMessage_ = std::move(held_);
+  held_.reset();
+  return std::nullopt;
+}
+
+CommandEntry runCommandEntry(numentry::NumberEntry& entry, CommandEntryConsole& console,
+                             const std::string& line, double start, double referenceFrequency,
+                             std::ostream& err) {
+  console.setLine(line);
+  const numentry::EntryEnd end = entry.run(start, referenceFrequency);
+  console.finish();
+  switch (end) {
+    case numentry::EntryEnd::Done:
+      return {entry.top(), kExitDone};
+    case numentry::EntryEnd::EndProgram:
+      return {std::nullopt, kExitDone};
+    case numentry::EntryEnd::EndOfInput:
+      break;
+  }
+  err << console.takeRestartMessage().value_or("the line was not finished") << '\n';
+  err.flush();
+  return {std::nullopt, kExitRefused};
+}
+
+}  // namespace app

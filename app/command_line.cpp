@@ -1,0 +1,291 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "app/version.h"
+
+namespace app {
+namespace {
+
+enum class OptionName { Port, Config, Log, Json, Every, Count, Help, Version };
+
+struct OptionSpec {
+  std::string_view name;
+  OptionName option;
+  bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--port", OptionName::Port, true},   {"--config", OptionName::Config, true},
+    {"--log", OptionName::Log, true},     {"--json", OptionName::Json, false},
+    {"--every", OptionName::Every, true}, {"--count", OptionName::Count, true},
+    {"--help", OptionName::Help, false},  {"--version", OptionName::Version, false},
+};
+
+// Quoted the way the reason lines show what was typed.
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out += text;
+  out += '\'';
+  return out;
+}
+
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (!allDigits(digits)) return std::nullopt;
+  // from_chars takes "-" but not "+".
+  std::string_view number = text.front() == '+' ? digits : text;
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  return value;
+}
+
+// "2", "0.5", ".25", "10.": digits with at most one point, no sign, no
+// exponent, so that the interval reads the same in every locale and shell.
+std::optional<double> decimalSeconds(std::string_view text) {
+  std::size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if ((!whole.empty() && !allDigits(whole)) || (!fraction.empty() && !allDigits(fraction)) ||
+      (whole.empty() && fraction.empty())) {
+    return std::nullopt;
+  }
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Longer waits than this would overflow the clock arithmetic; nobody polls
+// a frequency standard once in thirty years.
+constexpr double kLongestInterval = 1e9;
+
+struct Parser {
+  CommandLine line;
+  bool optionsEnded = false;
+  bool haveCommandWord = false;
+  bool argumentPending = false;  // the command word needs its argument next
+  bool haveArgument = false;
+
+  std::optional<UsageError> option(std::string_view word, std::span<const std::string> rest,
+                                   std::size_t& used, bool& stop);
+  std::optional<UsageError> positional(std::string_view word);
+  std::optional<UsageError> finish();
+};
+
+std::optional<UsageError> Parser::option(std::string_view word, std::span<const std::string> rest,
+                                         std::size_t& used, bool& stop) {
+  std::string_view name = word;
+  std::optional<std::string_view> attached;  // --name=value
+  if (std::size_t equals = word.find('='); equals != std::string_view::npos) {
+    name = word.substr(0, equals);
+    attached = word.substr(equals + 1);
+  }
+  const OptionSpec* spec = nullptr;
+  for (const OptionSpec& candidate : kOptions) {
+    if (candidate.name == name) spec = &candidate;
+  }
+  if (spec == nullptr) return UsageError{"unknown option " + quoted(name)};
+  if (!spec->takesValue && attached) return UsageError{"option " + quoted(name) + " takes no value"};
+
+  std::string value;
+  if (spec->takesValue) {
+    if (attached) {
+      value = std::string(*attached);
+    } else if (!rest.empty()) {
+      value = rest.front();
+      used = 1;
+    } else {
+      return UsageError{"option " + quoted(name) + " needs a value"};
+    }
+  }
+
+  auto once = [&](auto& slot) -> std::optional<UsageError> {
+    if (slot) return UsageError{"option " + quoted(name) + " given twice"};
+    return std::nullopt;
+  };
+  switch (spec->option) {
+    case OptionName::Port:
+    case OptionName::Config:
+    case OptionName::Log: {
+      std::optional<std::string>& slot = spec->option == OptionName::Port     ? line.portPath
+                                         : spec->option == OptionName::Config ? line.configFile
+                                                                              : line.logFile;
+      if (auto error = once(slot)) return error;
+      if (value.empty()) return UsageError{"option " + quoted(name) + " needs a file name, not an empty word"};
+      slot = value;
+      return std::nullopt;
+    }
+    case OptionName::Json:
+      if (line.json) return UsageError{"option '--json' given twice"};
+      line.json = true;
+      return std::nullopt;
+    case OptionName::Every: {
+      if (auto error = once(line.everySeconds)) return error;
+      std::optional<double> seconds = decimalSeconds(value);
+      if (!seconds || *seconds <= 0 || *seconds > kLongestInterval) {
+        return UsageError{"--every needs a number of seconds above 0, such as 2 or 0.5, not " + quoted(value)};
+      }
+      line.everySeconds = seconds;
+      return std::nullopt;
+    }
+    case OptionName::Count: {
+      if (auto error = once(line.count)) return error;
+      std::optional<std::int64_t> count = allDigits(value) ? wholeNumber(value) : std::nullopt;
+      if (!count || *count < 1) return UsageError{"--count needs a whole number from 1 up, not " + quoted(value)};
+      line.count = count;
+      return std::nullopt;
+    }
+    case OptionName::Help:
+      line.action = CommandLine::Action::Help;
+      stop = true;
+      return std::nullopt;
+    case OptionName::Version:
+      line.action = CommandLine::Action::Version;
+      stop = true;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<UsageError> Parser::positional(std::string_view word) {
+  if (argumentPending) {
+    line.argument = std::string(word);
+    argumentPending = false;
+    haveArgument = true;
+    return std::nullopt;
+  }
+  if (haveCommandWord) return UsageError{"unexpected argument " + quoted(word)};
+  if (word.empty()) return UsageError{"the command word is empty"};
+  for (const CommandName& name : kCommandNames) {
+    if (name.word == word) {
+      line.command = name.command;
+      haveCommandWord = true;
+      argumentPending = name.takesArgument;
+      return std::nullopt;
+    }
+  }
+  return UsageError{"unknown command " + quoted(word)};
+}
+
+std::string_view commandWord(Command command) {
+  for (const CommandName& name : kCommandNames) {
+    if (name.command == command) return name.word;
+  }
+  return "";
+}
+
+std::optional<UsageError> Parser::finish() {
+  const std::string word(commandWord(line.command));
+  if (argumentPending) {
+    const char* what = line.command == Command::Step     ? "N"
+                       : line.command == Command::Serial ? "TEXT"
+                                                         : "EXPR";
+    return UsageError{"'" + word + "' needs its argument " + what};
+  }
+  if (line.command == Command::Step) {
+    std::optional<std::int64_t> steps = wholeNumber(line.argument);
+    if (!steps) return UsageError{"'step' needs a whole number, such as 10 or -1, not " + quoted(line.argument)};
+    line.steps = *steps;
+  }
+  // The argument stands for a typed line, which holds no more.
+  if (line.command != Command::Step && line.argument.size() > kMaxTypedLine) {
+    return UsageError{"the argument of '" + word + "' is longer than " + std::to_string(kMaxTypedLine) +
+                      " characters"};
+  }
+  if (line.count && !line.everySeconds) return UsageError{"--count goes only with --every"};
+  if (line.everySeconds && line.command != Command::Status) return UsageError{"--every goes only with 'status'"};
+  if (line.json && (line.command == Command::None || line.command == Command::Calc)) {
+    return UsageError{"--json goes only with a device command (status, set, step, ref, store, serial)"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string> arguments) {
+  Parser parser;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view word = arguments[i];
+    if (parser.argumentPending || parser.optionsEnded || word.size() < 2 || word.front() != '-') {
+      if (auto error = parser.positional(word)) return *error;
+      continue;
+    }
+    if (word == "--") {
+      parser.optionsEnded = true;
+      continue;
+    }
+    std::size_t used = 0;
+    bool stop = false;
+    if (auto error = parser.option(word, arguments.subspan(i + 1), used, stop)) return *error;
+    if (stop) return parser.line;
+    i += used;
+  }
+  if (auto error = parser.finish()) return *error;
+  return parser.line;
+}
+
+std::string usageErrorLine(const UsageError& error) {
+  return std::string(kProgramName) + ": " + error.reason + " (see '" + kProgramName + " --help')";
+}
+
+devicelink::LinkSettings linkSettingsOf(const CommandLine& line) {
+  devicelink::LinkSettings settings;
+  if (line.configFile) settings.configFile = *line.configFile;
+  settings.portPath = line.portPath;
+  settings.logFile = line.logFile;
+  return settings;
+}
+
+std::string versionLine() { return std::string(kProgramName) + " " + kVersion; }
+
+std::string usageText() {
+  return R"(Usage: fe5680a [OPTION...]
+       fe5680a [OPTION...] COMMAND [ARGUMENT]
+Operates an FE-5680A rubidium frequency standard over its serial port.
+Without a command: the interactive program (keys; see fe5680a(1)).
+With a command: runs that one command and ends.
+
+Commands:
+  status         print the device's status line
+  set EXPR       set the output frequency to EXPR (Hz; the output frequency
+                 is on the stack first: "10e6", "4 +")
+  step N         move the tuning word by the whole number N (negative: down)
+  ref EXPR       set the reference frequency (50255000 to 50255100 Hz; the
+                 reference is on the stack first)
+  store          have the device store its settings in its EEPROM
+  serial TEXT    replace the serial-number field
+  calc EXPR      run EXPR through the number entry (0 on the stack); no
+                 device needed
+Each device command prints the status line after it.
+
+Options (before or after the command; "--" ends them):
+  --port PATH      open PATH as the port (e.g. /dev/ttyUSB0) instead of the
+                   one FE5680A.CFG names; command mode then needs no
+                   FE5680A.CFG
+  --config FILE    read FILE instead of ./FE5680A.CFG
+  --log FILE       append every line sent and every reply item received
+  --json           print the status as one JSON object
+  --every SECONDS  with status: repeat every SECONDS, each line timestamped
+  --count N        with --every: stop after N lines
+  --help           print this text
+  --version        print the program's version
+
+Exit status: 0 done; 1 refused (out of range, bad text, failed expression);
+2 usage error; 141 standard output went away; otherwise the error number of
+"Error N at pgm-ctr: ..." (see fe5680a(1)).
+)";
+}
+
+}  // namespace app

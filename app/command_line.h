@@ -1,0 +1,78 @@
+#pragma once
+// The command line: options, and at most one command with its argument.
+//
+// Without a command the program is the interactive one; with a command it
+// runs that one command and ends. Parsing opens nothing and prints nothing,
+// so a usage error leaves no trace but its one line.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "link/startup.h"
+
+namespace app {
+
+enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc };
+
+/// The command words, in the order the usage lists them.
+struct CommandName {
+  std::string_view word;
+  Command command;
+  bool takesArgument;
+};
+inline constexpr CommandName kCommandNames[] = {
+    {"status", Command::Status, false}, {"set", Command::Set, true},
+    {"step", Command::Step, true},      {"ref", Command::Ref, true},
+    {"store", Command::Store, false},   {"serial", Command::Serial, true},
+    {"calc", Command::Calc, true},
+};
+
+/// The longest EXPR or TEXT: the typed line of key F, R or N holds no more.
+inline constexpr std::size_t kMaxTypedLine = 255;
+
+struct CommandLine {
+  enum class Action { Run, Help, Version };
+  Action action = Action::Run;
+
+  Command command = Command::None;
+  std::string argument;    ///< EXPR or TEXT or N as given
+  std::int64_t steps = 0;  ///< for `step`: N
+
+  std::optional<std::string> portPath;    ///< --port
+  std::optional<std::string> configFile;  ///< --config
+  std::optional<std::string> logFile;     ///< --log
+  bool json = false;                      ///< --json
+  std::optional<double> everySeconds;     ///< --every
+  std::optional<std::int64_t> count;      ///< --count
+};
+
+struct UsageError {
+  std::string reason;
+};
+
+/// Parses the arguments after the program name. Options stand before or
+/// after the command (after its argument, if it has one); the word after
+/// set, step, ref, serial and calc is always their argument, and the word
+/// after an option that takes a value is always that value, even when it
+/// starts with "-". "--" ends the options. --help and --version end the
+/// parsing where they stand.
+std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string> arguments);
+
+/// The one line a usage error prints on stderr (without the line end): the
+/// reason and a hint to --help.
+std::string usageErrorLine(const UsageError& error);
+
+/// What --help prints.
+std::string usageText();
+
+/// --port, --config and --log, as the start-up takes them (both modes).
+devicelink::LinkSettings linkSettingsOf(const CommandLine& line);
+
+/// What --version prints, without the line end: "fe5680a 1.0.0".
+std::string versionLine();
+
+}  // namespace app

@@ -1,0 +1,146 @@
+#include "app/command_mode.h"
+
+#include <chrono>
+#include <cmath>
+#include <ostream>
+
+#include "app/calculator.h"
+#include "app/command_console.h"
+#include "app/command_entry_console.h"
+#include "app/command_line.h"
+#include "app/exit_status.h"
+#include "app/status_output.h"
+#include "link/entry_commands.h"
+#include "link/program_end.h"
+#include "link/session.h"
+#include "link/session_log.h"
+#include "link/startup.h"
+#include "link/status.h"
+#include "link/tuning.h"
+#include "numentry/number_entry.h"
+#include "numentry/typed_line.h"
+#include "platform/fd_stream.h"
+#include "platform/stop_signals.h"
+
+namespace app {
+namespace {
+
+using devicelink::Session;
+
+// False when stdout is gone (its reader ended: SIGPIPE is ignored).
+bool printStatus(std::ostream& out, const Session& session, const CommandLine& line,
+                 std::optional<std::string> time = {}) {
+  if (line.json) {
+    out << statusJson(session.device, time);
+  } else {
+    if (time) out << *time << ' ';
+    out << statusText(session.device);
+  }
+  out << '\n' << std::flush;
+  return static_cast<bool>(out);
+}
+
+// Keys F and R without the keyboard: the status query, the argument as the
+// typed line with the value being changed (`value` of the device state) on
+// the stack, then the key's own operation with the result. The exit status
+// when the line ends the program instead (BYE or STOP, 0; a failed line, 1).
+std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole, std::ostream& err,
+                             const CommandLine& line, double devicelink::DeviceState::*value,
+                             void (*operation)(Session&, double)) {
+  devicelink::queryStatus(session);
+  const CommandEntry result = runCommandEntry(session.entry, entryConsole, line.argument, session.device.*value,
+                                              session.device.ReferenceFrequency, err);
+  if (!result.value) return result.status;
+  operation(session, *result.value);
+  return std::nullopt;
+}
+
+// Runs the device command. nullopt when its status is to be printed; the
+// exit status when the program ends without it.
+std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole, std::ostream& err,
+                                    const CommandLine& line) {
+  switch (line.command) {
+    case Command::Status:
+      devicelink::queryStatus(session);
+      break;
+    case Command::Set:
+      return enterThen(session, entryConsole, err, line, &devicelink::DeviceState::OutputFrequency,
+                       devicelink::sendFrequencyCommand);
+    case Command::Step:
+      devicelink::queryStatus(session);
+      devicelink::step(session, std::fabs(static_cast<double>(line.steps)),
+                       line.steps < 0 ? devicelink::StepDirection::Down : devicelink::StepDirection::Up);
+      break;
+    case Command::Ref:
+      return enterThen(session, entryConsole, err, line, &devicelink::DeviceState::ReferenceFrequency,
+                       devicelink::setReferenceFrequency);
+    case Command::Store:
+      devicelink::storeInEeprom(session);
+      break;
+    case Command::Serial:
+      devicelink::queryStatus(session);
+      devicelink::setSerialNumber(session, numentry::firstTypedItem(line.argument));
+      break;
+    case Command::None:
+    case Command::Calc:
+      break;
+  }
+  return std::nullopt;
+}
+
+// status --every: one line per query, on a fixed schedule, until --count
+// lines or SIGINT/SIGTERM; the line in progress is always finished.
+int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
+                 const platform::StopSignals& stop) {
+  using Clock = std::chrono::steady_clock;
+  const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
+  auto next = Clock::now();
+  for (std::int64_t printed = 0; !stop.requested();) {
+    devicelink::queryStatus(session);
+    if (!printStatus(out, session, line, devicelink::utcTimestamp(std::chrono::system_clock::now()))) {
+      return kExitOutputLost;
+    }
+    if (line.count && ++printed >= *line.count) break;
+    // A query that took longer than the interval is not made up for with a
+    // burst: the schedule starts again from now.
+    next += interval;
+    const auto now = Clock::now();
+    if (next < now) next = now;
+    if (stop.waitFor(next - now)) break;
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+int runCommand(const CommandLine& line) {
+  platform::FdOstream out(1);
+  platform::FdOstream err(2);
+  if (line.command == Command::Calc) {
+    const int status = runCalculator(line.argument, out, err);
+    return out ? status : kExitOutputLost;
+  }
+
+  // Caught from the start, so that a stop before the first line still ends
+  // cleanly, with status 0.
+  std::optional<platform::StopSignals> stop;
+  if (line.everySeconds) stop.emplace();
+
+  CommandConsole console(err);
+  CommandEntryConsole entryConsole(out);
+  numentry::NumberEntry entry(entryConsole);
+  Session session(console, entryConsole, entry);
+  session.reporting = devicelink::Reporting::Command;
+  try {
+    devicelink::openCommandLink(session, linkSettingsOf(line));
+    if (stop) return repeatStatus(out, session, line, *stop);
+    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) return *ended;
+    if (!printStatus(out, session, line)) return kExitOutputLost;
+  } catch (const devicelink::ProgramEnd& end) {
+    console.finish();
+    return end.status;
+  }
+  return kExitDone;
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <csignal>
+// Exit statuses of command mode. A fatal error ends with its error number
+// ("Error N at pgm-ctr: ..."), as in the interactive program.
+
+namespace app {
+
+inline constexpr int kExitDone = 0;
+/// A refusal (out of range, a text that would break framing) or a line that
+/// ended in a restart message: nothing more was sent.
+inline constexpr int kExitRefused = 1;
+/// The command line was wrong; nothing was opened.
+inline constexpr int kExitUsage = 2;
+/// Standard output (or the screen) went away, as under "| head -1": the
+/// status a shell reports for a program that SIGPIPE ended, as pipelines
+/// expect, although the program ended the normal way (SIGPIPE is ignored).
+inline constexpr int kExitOutputLost = 128 + SIGPIPE;
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#include "platform/log_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+class AppendedFile final : public LineSink {
+ public:
+  explicit AppendedFile(int fd) : fd_(fd) {}
+  ~AppendedFile() override { ::close(fd_); }
+  AppendedFile(const AppendedFile&) = delete;
+  AppendedFile& operator=(const AppendedFile&) = delete;
+
+  bool writeLine(std::string_view text) override {
+    line_.assign(text);
+    line_ += '\n';
+    // O_APPEND puts each write at the end as one piece, so lines of two
+    // programs logging to one file stay whole.
+    std::string_view rest = line_;
+    while (!rest.empty()) {
+      ssize_t n = ::write(fd_, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::string line_;
+};
+
+}  // namespace
+
+LogFileResult openLogFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return {nullptr, path + ": " + std::strerror(errno)};
+  return {std::make_unique<AppendedFile>(fd), {}};
+}
+
+}  // namespace platform

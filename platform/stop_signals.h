@@ -1,0 +1,26 @@
+#pragma once
+// SIGINT and SIGTERM as a request to stop after the work in progress, for a
+// program that repeats something until it is told to end.
+
+#include <chrono>
+
+namespace platform {
+
+/// While an object lives, SIGINT and SIGTERM are caught: they only set the
+/// request (and cut a wait short); whatever the program is doing, a status
+/// query on the line included, runs to its end. The handlers that were
+/// there before come back when the object goes. One object at a time.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  bool requested() const;
+  /// Waits for `duration`, or less when a stop is requested meanwhile (or
+  /// was already). True when a stop is requested.
+  bool waitFor(std::chrono::steady_clock::duration duration) const;
+};
+
+}  // namespace platform

@@ -1,0 +1,702 @@
+// Command mode end to end: the program run without a terminal, as from a
+// script or cron, against the simulator. What reaches the device is read
+// from the simulator's log; stdout, stderr and the exit status are exact.
+
+#include <signal.h>
+
+#include <charconv>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace e2e {
+namespace {
+
+const std::string kStatus = "R=50255000.000000Hz F=32F0B146SN000001        10000000.004566 Hz 32F0B146 hex";
+
+class CommandMode : public EndToEnd {
+ protected:
+  /// FE5680A.CFG naming COM1, the simulator there.
+  [[nodiscard]] bool device(std::vector<std::string> simOptions = {}) {
+    writeConfig();
+    return startSimulator(std::move(simOptions));
+  }
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// ------------------------------------------------------------ a JSON reader
+
+// Just enough JSON for one flat object of strings, numbers and nulls: the
+// output is read back the way a script's JSON library would, so what it
+// holds is checked, not how it is spelled.
+using JsonValue = std::variant<std::nullptr_t, double, std::string>;
+using JsonObject = std::map<std::string, JsonValue>;
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  /// The object, or nullopt with `error` set; the text must hold exactly one.
+  std::optional<JsonObject> object(std::vector<std::string>* order = nullptr) {
+    JsonObject members;
+    blanks();
+    if (!take('{')) return fail("no '{'");
+    blanks();
+    if (!take('}')) {
+      do {
+        blanks();
+        std::optional<std::string> name = string();
+        if (!name) return std::nullopt;
+        blanks();
+        if (!take(':')) return fail("no ':'");
+        blanks();
+        std::optional<JsonValue> value = this->value();
+        if (!value) return std::nullopt;
+        if (members.count(*name)) return fail("member twice: " + *name);
+        if (order) order->push_back(*name);
+        members[*name] = *value;
+        blanks();
+      } while (take(','));
+      if (!take('}')) return fail("no '}'");
+    }
+    blanks();
+    if (at_ != text_.size()) return fail("text after the object");
+    return members;
+  }
+  std::string error;
+
+ private:
+  std::nullopt_t fail(std::string why) {
+    error = why + " at " + std::to_string(at_);
+    return std::nullopt;
+  }
+  void blanks() {
+    while (at_ < text_.size() && std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos) ++at_;
+  }
+  bool take(char c) {
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+  std::optional<std::string> string() {
+    if (!take('"')) return fail("no string");
+    std::string out;
+    while (at_ < text_.size() && text_[at_] != '"') {
+      const auto c = static_cast<unsigned char>(text_[at_++]);
+      if (c < 0x20 || c >= 0x80) return fail("raw control or non-ASCII byte in a string");
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        continue;
+      }
+      if (at_ >= text_.size()) return fail("cut escape");
+      const char e = text_[at_++];
+      switch (e) {
+        case '"': case '\\': case '/': out += e; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned code = 0;
+          if (at_ + 4 > text_.size()) return fail("cut \\u");
+          auto [end, err] = std::from_chars(text_.data() + at_, text_.data() + at_ + 4, code, 16);
+          if (err != std::errc() || end != text_.data() + at_ + 4) return fail("bad \\u");
+          // What the program writes stays below U+0100: one byte each.
+          if (code > 0xFF) return fail("\\u above 00FF");
+          out += static_cast<char>(code);
+          at_ += 4;
+          break;
+        }
+        default: return fail("bad escape");
+      }
+    }
+    if (!take('"')) return fail("unclosed string");
+    return out;
+  }
+  std::optional<JsonValue> value() {
+    if (at_ < text_.size() && text_[at_] == '"') {
+      std::optional<std::string> s = string();
+      if (!s) return std::nullopt;
+      return JsonValue(*s);
+    }
+    if (text_.substr(at_, 4) == "null") {
+      at_ += 4;
+      return JsonValue(nullptr);
+    }
+    // JSON's number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    const std::size_t start = at_;
+    take('-');
+    if (take('0')) {
+    } else if (!digits()) {
+      return fail("bad number");
+    }
+    if (take('.') && !digits()) return fail("no digit after the point");
+    if (take('e') || take('E')) {
+      if (!take('+')) take('-');
+      if (!digits()) return fail("no exponent digits");
+    }
+    double v = 0;
+    auto [end, err] = std::from_chars(text_.data() + start, text_.data() + at_, v);
+    if (err != std::errc() || end != text_.data() + at_) return fail("unreadable number");
+    return JsonValue(v);
+  }
+  bool digits() {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    return at_ > start;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+JsonObject parsedJson(const std::string& line, std::vector<std::string>* order = nullptr) {
+  JsonReader reader(line);
+  std::optional<JsonObject> object = reader.object(order);
+  EXPECT_TRUE(object) << reader.error << " in " << line;
+  return object.value_or(JsonObject{});
+}
+
+// The frequency as the program works it out from a word: (word / 2^32) * reference.
+double frequencyOf(std::uint32_t word, double reference) { return static_cast<double>(word) / 4294967296.0 * reference; }
+
+// ------------------------------------------------------- device commands
+
+struct DeviceCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> sent;  ///< what reaches the device
+  std::string out;
+  std::string err;
+  int status;
+  friend void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DeviceCommands : public CommandMode, public ::testing::WithParamInterface<DeviceCase> {};
+
+// Each command sends exactly what it needs and prints exactly its lines.
+TEST_P(DeviceCommands, SendWhatTheCommandNeedsAndPrintTheStatus) {
+  const DeviceCase& c = GetParam();
+  ASSERT_TRUE(device());
+  CommandResult result = runCommand(c.arguments);
+  EXPECT_EQ(simLog(), c.sent);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(result.status, ExitStatus::exited(c.status));
+}
+
+const std::string kWordRange = "Should be in the range of 0Hz to 25127499.988299Hz\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, DeviceCommands,
+    ::testing::Values(
+        DeviceCase{"Status", {"status"}, {"S"}, kStatus + "\n", "", 0},
+        DeviceCase{"SetNewValue", {"set", "8388608"}, {"S", "F=2ABB5362SN000001", "S"},
+                   "R=50255000.000000Hz F=2ABB5362SN000001         8388607.998088 Hz 2ABB5362 hex\n", "", 0},
+        DeviceCase{"SetExponent", {"set", "10e6"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
+        DeviceCase{"SetRelative", {"set", "4 +"}, {"S", "F=32F0B29CSN000001", "S"},
+                   "R=50255000.000000Hz F=32F0B29CSN000001        10000004.006275 Hz 32F0B29C hex\n", "", 0},
+        // What the words print comes first, on stdout.
+        DeviceCase{"SetWithPrintingWords", {"set", "DUP . 8388608"}, {"S", "F=2ABB5362SN000001", "S"},
+                   " 10000000.0045658 \n"
+                   "R=50255000.000000Hz F=2ABB5362SN000001         8388607.998088 Hz 2ABB5362 hex\n",
+                   "", 0},
+        DeviceCase{"SetOutOfRange", {"set", "30e6"}, {"S"}, "", kWordRange, 1},
+        DeviceCase{"SetNegative", {"set", "-1"}, {"S"}, "", kWordRange, 1},
+        DeviceCase{"SetFailedLine", {"set", "1 0 /"}, {"S"}, "", "DIVISION BY ZERO\n", 1},
+        DeviceCase{"SetStackEmpty", {"set", "DROP DROP"}, {"S"}, "", "STACK EMPTY\n", 1},
+        DeviceCase{"SetBye", {"set", "BYE"}, {"S"}, "", "", 0},
+        DeviceCase{"SetStopAfterPrinting", {"set", "7 . STOP"}, {"S"}, " 7 \n", "", 0},
+        DeviceCase{"StepUp", {"step", "1"}, {"S", "F=32F0B147SN000001", "S"},
+                   "R=50255000.000000Hz F=32F0B147SN000001        10000000.016267 Hz 32F0B147 hex\n", "", 0},
+        DeviceCase{"StepDown", {"step", "-1"}, {"S", "F=32F0B145SN000001", "S"},
+                   "R=50255000.000000Hz F=32F0B145SN000001         9999999.992865 Hz 32F0B145 hex\n", "", 0},
+        DeviceCase{"StepDown4096", {"step", "-4096"}, {"S", "F=32F0A146SN000001", "S"},
+                   "R=50255000.000000Hz F=32F0A146SN000001         9999952.077663 Hz 32F0A146 hex\n", "", 0},
+        DeviceCase{"StepFarUp", {"step", "+1000000000"}, {"S", "F=6E8B7B46SN000001", "S"},
+                   "R=50255000.000000Hz F=6E8B7B46SN000001        21700904.001391 Hz 6E8B7B46 hex\n", "", 0},
+        DeviceCase{"StepZeroResends", {"step", "0"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
+        DeviceCase{"StepOutOfRange", {"step", "2000000000"}, {"S"}, "", kWordRange, 1},
+        DeviceCase{"StepBelowZero", {"step", "-854634823"}, {"S"}, "", kWordRange, 1},
+        DeviceCase{"StepToZero", {"step", "-854634822"}, {"S", "F=00000000SN000001", "S"},
+                   "R=50255000.000000Hz F=00000000SN000001               0.000000 Hz 00000000 hex\n", "", 0},
+        DeviceCase{"Ref", {"ref", "50255010"}, {"S", "R=50255010.000000", "S"},
+                   "R=50255010.000000Hz F=32F0B146SN000001        10000001.994418 Hz 32F0B146 hex\n", "", 0},
+        DeviceCase{"RefRelative", {"ref", "REF .5 +"}, {"S", "R=50255000.500000", "S"},
+                   "R=50255000.500000Hz F=32F0B146SN000001        10000000.104058 Hz 32F0B146 hex\n", "", 0},
+        DeviceCase{"RefRoundedHalfUp", {"ref", "50255000.1234565"}, {"S", "R=50255000.123457", "S"},
+                   "R=50255000.123457Hz F=32F0B146SN000001        10000000.029132 Hz 32F0B146 hex\n", "", 0},
+        DeviceCase{"RefOutsideTheWindow", {"ref", "50255200"}, {"S"}, "",
+                   "Should be in the range of 50255000Hz to 50255100Hz\n", 1},
+        DeviceCase{"RefFailedLine", {"ref", "SWAP SWAP R>"}, {"S"}, "", "RETURN STACK EMPTY\n", 1},
+        DeviceCase{"Store", {"store"}, {"E", "S"}, kStatus + "\n", "", 0},
+        DeviceCase{"Serial", {"serial", "SN000002"}, {"S", "F=32F0B146SN000002", "S"},
+                   "R=50255000.000000Hz F=32F0B146SN000002        10000000.004566 Hz 32F0B146 hex\n", "", 0},
+        // As key N takes a typed line: its first item.
+        DeviceCase{"SerialFirstItem", {"serial", "1234,5678"}, {"S", "F=32F0B1461234", "S"},
+                   "R=50255000.000000Hz F=32F0B1461234            10000000.004566 Hz 32F0B146 hex\n", "", 0},
+        DeviceCase{"SerialQuoted", {"serial", "\"AB CD\" x"}, {"S", "F=32F0B146AB CD", "S"},
+                   "R=50255000.000000Hz F=32F0B146AB CD           10000000.004566 Hz 32F0B146 hex\n", "", 0},
+        DeviceCase{"SerialEmpty", {"serial", ""}, {"S", "F=32F0B146", "S"},
+                   "R=50255000.000000Hz F=32F0B146                10000000.004566 Hz 32F0B146 hex\n", "", 0},
+        DeviceCase{"SerialRefused", {"serial", "A\"B"}, {"S"}, "",
+                   "Serial number must not contain commas, quotes or control characters\n", 1},
+        // Options after the argument.
+        DeviceCase{"OptionAfterArgument", {"step", "-1", "--json"}, {"S", "F=32F0B145SN000001", "S"},
+                   R"({"reference_hz":50255000,"word":"32F0B145","serial":"SN000001","frequency_hz":9999999.992864905})"
+                   "\n",
+                   "", 0}),
+    CaseName());
+
+// -------------------------------------------------------------------- JSON
+
+// Read back as a script's JSON library would: the four members, numbers
+// that are the very doubles the program worked with.
+TEST_F(CommandMode, JsonReadsBackAsTheDevicesValues) {
+  ASSERT_TRUE(device());
+  CommandResult status = runCommand({"--json", "status"});
+  EXPECT_EQ(status.status, ExitStatus::exited(0));
+  EXPECT_EQ(status.err, "");
+  ASSERT_EQ(linesOf(status.out).size(), 1u) << status.out;
+  std::vector<std::string> order;
+  JsonObject object = parsedJson(linesOf(status.out)[0], &order);
+  EXPECT_EQ(order, (std::vector<std::string>{"reference_hz", "word", "serial", "frequency_hz"}));
+  EXPECT_EQ(object["reference_hz"], JsonValue(50255000.0));
+  EXPECT_EQ(object["word"], JsonValue(std::string("32F0B146")));
+  EXPECT_EQ(object["serial"], JsonValue(std::string("SN000001")));
+  EXPECT_EQ(object["frequency_hz"], JsonValue(frequencyOf(0x32F0B146, 50255000)));
+
+  // After a change, the status the device reports afterwards.
+  CommandResult set = runCommand({"ref", "50255055.46875", "--json"});
+  EXPECT_EQ(set.status, ExitStatus::exited(0));
+  JsonObject after = parsedJson(linesOf(set.out).at(0));
+  EXPECT_EQ(after["reference_hz"], JsonValue(50255055.46875));
+  EXPECT_EQ(after["frequency_hz"], JsonValue(frequencyOf(0x32F0B146, 50255055.46875)));
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "R=50255055.468750", "S"}));
+}
+
+// The device's bytes go into the strings escaped, and come out of a JSON
+// reader as they were.
+TEST_F(CommandMode, JsonStringsCarryTheDevicesBytes) {
+  ASSERT_TRUE(device({"--serial", "A\"\\\x1b]0;x"}));
+  CommandResult result = runCommand({"--json", "status"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  JsonObject object = parsedJson(linesOf(result.out).at(0));
+  EXPECT_EQ(object["serial"], JsonValue(std::string("A\"\\\x1b]0;x")));
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "a raw escape byte on stdout";
+}
+
+// The text line shows the device's bytes as the screen does: what is not
+// printable ASCII is "?", so a device cannot send the terminal escapes.
+TEST_F(CommandMode, TextStatusShowsOddBytesAsQuestionMarks) {
+  ASSERT_TRUE(device({"--serial", "\x1b]0;x\x07"}));
+  CommandResult result = runCommand({"status"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  EXPECT_EQ(result.out, "R=50255000.000000Hz F=32F0B146?]0;x?          10000000.004566 Hz 32F0B146 hex\n");
+}
+
+// ------------------------------------------------------------- repetition
+
+TEST_F(CommandMode, EveryRepeatsTheQueryCountTimes) {
+  ASSERT_TRUE(device());
+  const auto start = std::chrono::steady_clock::now();
+  CommandResult result = runCommand({"status", "--every", "0.1", "--count", "3"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
+  const std::vector<std::string> lines = linesOf(result.out);
+  ASSERT_EQ(lines.size(), 3u) << result.out;
+  for (const std::string& l : lines) {
+    EXPECT_TRUE(isUtcTimestamp(l.substr(0, 24))) << l;
+    EXPECT_EQ(l.substr(24), " " + kStatus);
+  }
+  // In time order, and the waits were waited: two intervals at least.
+  EXPECT_LE(lines[0].substr(0, 24), lines[1].substr(0, 24));
+  EXPECT_LE(lines[1].substr(0, 24), lines[2].substr(0, 24));
+  EXPECT_GE(took, std::chrono::milliseconds(200));
+}
+
+TEST_F(CommandMode, EveryWithJsonGivesOneObjectPerLineWithItsTime) {
+  ASSERT_TRUE(device());
+  CommandResult result = runCommand({"--json", "status", "--every", "0.1", "--count", "2"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  const std::vector<std::string> lines = linesOf(result.out);
+  ASSERT_EQ(lines.size(), 2u) << result.out;
+  for (const std::string& l : lines) {
+    std::vector<std::string> order;
+    JsonObject object = parsedJson(l, &order);
+    EXPECT_EQ(order, (std::vector<std::string>{"time", "reference_hz", "word", "serial", "frequency_hz"}));
+    ASSERT_TRUE(std::holds_alternative<std::string>(object["time"])) << l;
+    EXPECT_TRUE(isUtcTimestamp(std::get<std::string>(object["time"]))) << l;
+    EXPECT_EQ(object["word"], JsonValue(std::string("32F0B146")));
+  }
+}
+
+// SIGINT or SIGTERM: the line in progress is finished, then status 0.
+TEST_F(CommandMode, EveryEndsOnSigintOrSigtermAfterTheLineInProgress) {
+  ASSERT_TRUE(device({"--delay-ms", "150"}));
+  for (int signal : {SIGINT, SIGTERM}) {
+    CommandRun run(dir_, {"status", "--every", "0.05"});
+    ASSERT_TRUE(run.waitForOutLines(1));
+    // The device takes 150 ms per reply, so the signal most likely comes
+    // while a query is on the line.
+    run.signal(signal);
+    EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << signal << run.dump();
+    EXPECT_EQ(run.err(), "");
+    const std::vector<std::string> lines = linesOf(run.out());
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_TRUE(run.out().ends_with(" hex\n")) << run.dump();
+    for (const std::string& l : lines) EXPECT_TRUE(l.ends_with(kStatus)) << l;
+    // Every query the device heard has its line: none was cut off.
+    EXPECT_EQ(simLog().size(), lines.size()) << run.dump();
+    sim_->stop();
+    dir_.remove("sim.log");
+    ASSERT_TRUE(startSimulator({"--delay-ms", "150"}));
+  }
+}
+
+// A reader that goes away (as "| head -1" does) ends the repetition, with
+// the status a shell reports for a program that SIGPIPE ended.
+TEST_F(CommandMode, EveryEndsWhenStdoutGoesAway) {
+  ASSERT_TRUE(device());
+  const std::string program = programPath();
+  CommandResult result = runCommand(
+      {"-c", "'" + program + "' status --every 0.05 | head -n 1; echo \"status ${PIPESTATUS[0]}\""}, 10s,
+      "/bin/bash");
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  EXPECT_EQ(result.out.substr(25), kStatus + "\nstatus 141\n") << result.out;
+  EXPECT_EQ(result.err, "");
+}
+
+// ------------------------------------------------- port and configuration
+
+TEST_F(CommandMode, PortPathNeedsNoConfigurationFile) {
+  ASSERT_TRUE(startSimulator({}, "ttyFE"));
+  ASSERT_FALSE(dir_.exists("FE5680A.CFG"));
+  CommandResult result = runCommand({"--port", sim_->linkPath(), "status"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  EXPECT_EQ(result.out, kStatus + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
+TEST_F(CommandMode, PortPathIsCheckedAsTheConfiguredPortIs) {
+  dir_.write("not-a-port", "text\n");
+  CommandResult file = runCommand({"--port", dir_.file("not-a-port"), "status"});
+  EXPECT_EQ(file.status, ExitStatus::exited(68));
+  EXPECT_EQ(file.out, "");
+  EXPECT_EQ(file.err, "Error 68 at pgm-ctr: openDeviceLink (" + dir_.file("not-a-port") +
+                          ": not a serial port (not a terminal))\n");
+
+  CommandResult missing = runCommand({"--port", dir_.file("nowhere"), "status"});
+  EXPECT_EQ(missing.status, ExitStatus::exited(68));
+  EXPECT_EQ(missing.err,
+            "Error 68 at pgm-ctr: openDeviceLink (" + dir_.file("nowhere") + ": No such file or directory)\n");
+}
+
+// The port lock holds against command mode too: a command never talks to
+// a device the interactive program is using.
+TEST_F(CommandMode, PortInUseIsRefused) {
+  ASSERT_TRUE(startUp());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"status"}, std::vector<std::string>{"--port", sim_->linkPath(), "store"}}) {
+    CommandResult result = runCommand(arguments);
+    EXPECT_EQ(result.status, ExitStatus::exited(68));
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("Error 68 at pgm-ctr: openDeviceLink (")) << result.err;
+    EXPECT_NE(result.err.find("in use by another program"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+}
+
+TEST_F(CommandMode, ConfigurationFileOptionAndItsAbsence) {
+  ASSERT_TRUE(startSimulator());
+  // Without FE5680A.CFG and without --port: error 53, as at start-up.
+  CommandResult none = runCommand({"status"});
+  EXPECT_EQ(none.status, ExitStatus::exited(53));
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "Error 53 at pgm-ctr: startDeviceLink (FE5680A.CFG: No such file or directory)\n");
+
+  // Command mode reads only the port: a file without a frequency will do.
+  dir_.write("lab.cfg", "com1\r\n");
+  CommandResult other = runCommand({"--config", "lab.cfg", "status"});
+  EXPECT_EQ(other.status, ExitStatus::exited(0)) << other.err;
+  EXPECT_EQ(other.out, kStatus + "\n");
+
+  CommandResult missing = runCommand({"--config", "missing.cfg", "status"});
+  EXPECT_EQ(missing.status, ExitStatus::exited(53));
+  EXPECT_EQ(missing.err, "Error 53 at pgm-ctr: startDeviceLink (missing.cfg: No such file or directory)\n");
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
+// The interactive program's fatal errors, on stderr, with their numbers.
+TEST_F(CommandMode, FatalErrorsEndWithTheErrorNumber) {
+  ASSERT_TRUE(device({"--fault", "silent"}));
+  CommandResult result = runCommand({"set", "10e6"});
+  EXPECT_EQ(result.status, ExitStatus::exited(24));
+  EXPECT_EQ(result.out, "");
+  // The port as configured and where it led, as the interactive program says it.
+  EXPECT_TRUE(result.err.starts_with("Error 24 at pgm-ctr: queryStatus (COM1 -> /dev/pts/")) << result.err;
+  EXPECT_TRUE(result.err.ends_with(": no answer from the device for 2 seconds)\n")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
+// ------------------------------------------------------------ session log
+
+TEST_F(CommandMode, LogHoldsEveryLineSentAndEveryItemReceived) {
+  ASSERT_TRUE(device());
+  dir_.write("session.log", "an earlier line\n");
+  CommandResult result = runCommand({"--log", "session.log", "set", "8388608"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  const std::vector<std::string> expected = {
+      "> S",
+      "< R=50255000.000000Hz F=32F0B146SN000001",
+      "< LOCK=1 TEMP=40.0C VDC=15.0",
+      "> F=2ABB5362SN000001",
+      "< OK",
+      "> S",
+      "< R=50255000.000000Hz F=2ABB5362SN000001",
+      "< LOCK=1 TEMP=40.0C VDC=15.0",
+  };
+  std::vector<std::string> lines = linesOf(dir_.read("session.log"));
+  ASSERT_EQ(lines.size(), expected.size() + 1) << dir_.read("session.log");
+  EXPECT_EQ(lines[0], "an earlier line");
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::string& line = lines[i + 1];
+    EXPECT_TRUE(isUtcTimestamp(line.substr(0, 24))) << line;
+    EXPECT_EQ(line.substr(24), " " + expected[i]);
+  }
+
+  // A second run appends.
+  CommandResult again = runCommand({"--log", "session.log", "store"});
+  EXPECT_EQ(again.status, ExitStatus::exited(0));
+  lines = linesOf(dir_.read("session.log"));
+  ASSERT_EQ(lines.size(), expected.size() + 1 + 5);
+  EXPECT_EQ(lines[expected.size() + 1].substr(24), " > E");
+}
+
+TEST_F(CommandMode, LogEscapesTheBytesOutsidePrintableAscii) {
+  ASSERT_TRUE(device({"--serial", "\x1b[31m\\"}));
+  CommandResult result = runCommand({"--log", "session.log", "status"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  const std::vector<std::string> lines = linesOf(dir_.read("session.log"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].substr(24), " < R=50255000.000000Hz F=32F0B146\\x1b[31m\\\\  ");
+}
+
+// A log that cannot be opened ends the program before anything is sent.
+TEST_F(CommandMode, LogThatCannotBeOpenedSendsNothing) {
+  ASSERT_TRUE(device());
+  for (const std::string& name : {std::string("no-such-dir/s.log"), dir_.path()}) {
+    CommandResult result = runCommand({"--log", name, "step", "1"});
+    EXPECT_EQ(result.status, ExitStatus::exited(75)) << name;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("Error 75 at pgm-ctr: openSessionLog (" + name + ": ")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+}
+
+// ------------------------------------------------- command mode on a terminal
+
+// Started from a terminal, command mode still draws nothing: no screen
+// clear, no colours, no cursor moves, no raw mode; just the line.
+TEST_F(CommandMode, OnATerminalPrintsOnlyItsLine) {
+  ASSERT_TRUE(device());
+  ProgramOptions options;
+  options.arguments = {"status"};
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(0));
+  EXPECT_EQ(program.output(), kStatus + "\r\n");
+  EXPECT_EQ(program.termiosAfter(), program.termiosBefore());
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
+// ------------------------------------------------ the interactive program
+
+// Options do not change the interactive program: it shows byte for byte the
+// same as without them.
+TEST_F(CommandMode, InteractiveProgramIsTheSameWithOrWithoutOptions) {
+  std::vector<std::string> outputs;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--config", "FE5680A.CFG"},
+        std::vector<std::string>{"--"}}) {
+    ASSERT_TRUE(device());
+    ProgramOptions options;
+    options.arguments = arguments;
+    options.input = Input::Pipe;
+    options.input_bytes = "SQ";
+    Program& program = startProgram(options);
+    EXPECT_EQ(program.waitForExit(), ExitStatus::exited(0)) << program.dump();
+    outputs.push_back(program.output());
+    EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S", "S"}));
+    program_.reset();
+    sim_->stop();
+    sim_.reset();
+    dir_.remove("sim.log");
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[2], outputs[0]);
+}
+
+// --port: the interactive program still takes its start-up frequency from
+// FE5680A.CFG, whose port item is read but not checked.
+TEST_F(CommandMode, InteractiveProgramWithPortAndLog) {
+  writeConfig("XXXX\r\n8388608\r\n");
+  ASSERT_TRUE(startSimulator({}, "ttyFE"));
+  ProgramOptions options;
+  options.arguments = {"--port", sim_->linkPath(), "--log", "session.log"};
+  options.input = Input::Pipe;
+  options.input_bytes = "Q";
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(0)) << program.dump();
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=2ABB5362SN000001", "S"}));
+  EXPECT_TRUE(program.screen().contains(" R=50255000.000000Hz F=2ABB5362SN000001")) << program.dump();
+  const std::vector<std::string> log = linesOf(dir_.read("session.log"));
+  ASSERT_EQ(log.size(), 8u) << dir_.read("session.log");
+  EXPECT_EQ(log[0].substr(24), " > S");
+  EXPECT_EQ(log[3].substr(24), " > F=2ABB5362SN000001");
+  EXPECT_EQ(log[4].substr(24), " < OK");
+}
+
+// The interactive program with --config, and with a log it cannot open:
+// error 75 as the title screen's next line, before anything is sent.
+TEST_F(CommandMode, InteractiveProgramWithConfigAndAnUnopenableLog) {
+  dir_.write("lab.cfg", "COM1\r\n8388608\r\n");
+  ASSERT_TRUE(startSimulator());
+  {
+    ProgramOptions options;
+    options.arguments = {"--config", "lab.cfg"};
+    options.input = Input::Pipe;
+    options.input_bytes = "Q";
+    Program& program = startProgram(options);
+    EXPECT_EQ(program.waitForExit(), ExitStatus::exited(0)) << program.dump();
+    EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=2ABB5362SN000001", "S"}));
+  }
+  ProgramOptions options;
+  options.arguments = {"--config", "lab.cfg", "--log", dir_.path()};
+  options.input = Input::Pipe;
+  options.input_bytes = "Q";
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(75)) << program.dump();
+  EXPECT_TRUE(program.screen().contains("Error 75 at pgm-ctr: openSessionLog (" + dir_.path() + ": Is a directory)"))
+      << program.dump();
+  EXPECT_EQ(simLog().size(), 3u);
+}
+
+// ------------------------------------------------------------ usage errors
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string reason;
+};
+
+class UsageErrors : public CommandMode, public ::testing::WithParamInterface<UsageCase> {};
+
+// One line with the reason and the hint on stderr, status 2, nothing on
+// stdout, and nothing opened: the simulator hears nothing, no log is made,
+// and the missing FE5680A.CFG is never looked for.
+TEST_P(UsageErrors, OneLineOnStderrAndNothingOpened) {
+  const UsageCase& c = GetParam();
+  ASSERT_TRUE(startSimulator());
+  std::vector<std::string> arguments = {"--port", sim_->linkPath(), "--log", "session.log"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  CommandResult result = runCommand(arguments);
+  EXPECT_EQ(result.status, ExitStatus::exited(2));
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "fe5680a: " + c.reason + " (see 'fe5680a --help')\n");
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+  EXPECT_FALSE(dir_.exists("session.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, UsageErrors,
+    ::testing::Values(UsageCase{"UnknownCommand", {"frobnicate"}, "unknown command 'frobnicate'"},
+                      UsageCase{"EmptyCommandWord", {""}, "the command word is empty"},
+                      UsageCase{"UnknownOption", {"status", "--colour"}, "unknown option '--colour'"},
+                      UsageCase{"MissingArgument", {"set"}, "'set' needs its argument EXPR"},
+                      UsageCase{"ExtraArgument", {"store", "now"}, "unexpected argument 'now'"},
+                      UsageCase{"StepNotWhole", {"step", "1.5"},
+                                "'step' needs a whole number, such as 10 or -1, not '1.5'"},
+                      UsageCase{"CountWithoutEvery", {"status", "--count", "3"}, "--count goes only with --every"},
+                      UsageCase{"EveryWithSet", {"set", "1", "--every", "1"}, "--every goes only with 'status'"},
+                      UsageCase{"OptionWithoutValue", {"status", "--every"}, "option '--every' needs a value"}),
+    CaseName());
+
+// ------------------------------------------------------- help and version
+
+TEST_F(CommandMode, HelpPrintsTheUsageOnStdout) {
+  CommandResult result = runCommand({"--help"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.starts_with("Usage: fe5680a [OPTION...]\n       fe5680a [OPTION...] COMMAND [ARGUMENT]\n"))
+      << result.out;
+  for (const char* word : {"status", "set EXPR", "step N", "ref EXPR", "store", "serial TEXT", "calc EXPR",
+                           "--port PATH", "--config FILE", "--log FILE", "--json", "--every SECONDS",
+                           "--count N", "--help", "--version"}) {
+    EXPECT_NE(result.out.find(word), std::string::npos) << word;
+  }
+  // After a command too: nothing runs.
+  CommandResult after = runCommand({"status", "--help"});
+  EXPECT_EQ(after.status, ExitStatus::exited(0));
+  EXPECT_EQ(after.out, result.out);
+}
+
+TEST_F(CommandMode, VersionPrintsNameAndVersion) {
+  CommandResult result = runCommand({"--version"});
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  EXPECT_EQ(result.out, std::string("fe5680a ") + FE5680A_VERSION + "\n");
+  EXPECT_EQ(result.err, "");
+}
+
+// -------------------------------------------------------------------- calc
+
+struct CalcCase {
+  const char* name;
+  std::string expression;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+class Calc : public CommandMode, public ::testing::WithParamInterface<CalcCase> {};
+
+// No FE5680A.CFG and no port: calc needs neither.
+TEST_P(Calc, NeedsNoDeviceAndNoConfigurationFile) {
+  const CalcCase& c = GetParam();
+  CommandResult result = runCommand({"calc", c.expression});
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(result.status, ExitStatus::exited(c.status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Calc,
+    ::testing::Values(CalcCase{"Sum", "1 2 +", " 3\n", "", 0},
+                      CalcCase{"StartsWithZero", "", " 0\n", "", 0},
+                      CalcCase{"NegativeArgument", "-7", "-7\n", "", 0},
+                      CalcCase{"PrintingWords", "2 SQR . 3 .", " 1.4142135623731 \n 3 \n 0\n", "", 0},
+                      CalcCase{"StackEmpty", "DROP DROP", "", "STACK EMPTY\n", 1},
+                      CalcCase{"DivisionByZero", "1 0 /", "", "DIVISION BY ZERO\n", 1},
+                      CalcCase{"Bye", "1 . BYE", " 1 \n", "", 0}),
+    CaseName());
+
+}  // namespace
+}  // namespace e2e
