@@ -136,9 +136,8 @@ add_test(NAME version_is_the_same_everywhere
                  --changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md
                  --debian-changelog ${package_dir}/changelog.gz
                  --man ${package_dir}/man/fe5680a.1.gz
-                 --man ${package_dir}/man/fe5680a-sim.1.gz)
-                 # The program's --version goes here when it has one:
-                 #   --program $<TARGET_FILE:fe5680a>
+                 --man ${package_dir}/man/fe5680a-sim.1.gz
+                 --program $<TARGET_FILE:fe5680a>)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fe5680a)
