@@ -13,6 +13,18 @@
 #include "platform/fd_stream.h"
 #include "platform/standard_descriptors.h"
 
+namespace {
+
+// What --help and --version print; a text that could not be written (a full
+// disk, a reader gone) is no success.
+int printOnStdout(const std::string& text) {
+  platform::FdOstream out(1);
+  out << text << std::flush;
+  return out ? app::kExitDone : app::kExitOutputLost;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Before anything is opened: no file or port may become the keyboard or
   // the screen, nor stdout or stderr. Without /dev/null there is nothing safe
@@ -27,11 +39,9 @@ int main(int argc, char** argv) {
   const app::CommandLine& commandLine = std::get<app::CommandLine>(parsed);
   switch (commandLine.action) {
     case app::CommandLine::Action::Help:
-      platform::FdOstream(1) << app::usageText();
-      return app::kExitDone;
+      return printOnStdout(app::usageText());
     case app::CommandLine::Action::Version:
-      platform::FdOstream(1) << app::versionLine() << '\n';
-      return app::kExitDone;
+      return printOnStdout(app::versionLine() + '\n');
     case app::CommandLine::Action::Run:
       break;
   }

@@ -383,6 +383,19 @@ TEST_F(CommandMode, EveryEndsWhenStdoutGoesAway) {
   EXPECT_EQ(result.err, "");
 }
 
+// Output that cannot be written is no success, for the informational
+// options as for the commands: a script must not take a lost result for one.
+TEST_F(CommandMode, OutputThatCannotBeWrittenIsNoSuccess) {
+  ASSERT_TRUE(device());
+  const std::string program = programPath();
+  for (const char* arguments : {"--help", "--version", "status", "calc '1 2 +'"}) {
+    CommandResult result = runCommand(
+        {"-c", "'" + program + "' " + arguments + " >/dev/full; echo \"status $?\""}, 10s, "/bin/bash");
+    EXPECT_EQ(result.status, ExitStatus::exited(0)) << arguments;
+    EXPECT_EQ(result.out, "status 141\n") << arguments;
+  }
+}
+
 // ------------------------------------------------- port and configuration
 
 TEST_F(CommandMode, PortPathNeedsNoConfigurationFile) {
