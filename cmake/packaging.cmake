@@ -43,6 +43,10 @@ foreach(name fe5680a.1 fe5680a-sim.1)
   endif()
   string(REGEX REPLACE "(^|\n)(\\.TH [^ ]+ [0-9] [0-9-]+ \"fe5680a)\"" "\\1\\2 ${PROJECT_VERSION}\""
          page "${page}")
+  # The sources name the package's documentation directory; a build for
+  # another prefix installs it elsewhere, and the page says where.
+  string(REPLACE "-" "\\-" man_docdir "${CMAKE_INSTALL_FULL_DOCDIR}")
+  string(REPLACE "/usr/share/doc/fe5680a" "${man_docdir}" page "${page}")
   fe5680a_write_file(${package_dir}/man/${name} "${page}")
   list(APPEND manual_pages ${package_dir}/man/${name})
 endforeach()
