@@ -74,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"NoNumbersOffered", {"status", "--every", ""}, {}},
         CompletionCase{"ValueThatLooksLikeAnOption", {"--log", "--json", "s"},
                        {"serial", "set", "status", "step", "store"}},
+        // Bash splits "--option=value" at the "=" into three words.
+        CompletionCase{"AttachedValue", {"--config", "=", "my"}, {"my.cfg"}},
+        CompletionCase{"AttachedValueStarted", {"--log", "="}, {"mine.log", "my.cfg"}},
+        CompletionCase{"CommandAfterAttachedValue", {"--port", "=", "/dev/x", "s"},
+                       {"serial", "set", "status", "step", "store"}},
         // After "--" only the command.
         CompletionCase{"OptionsEnded", {"--", "--"}, {}},
         CompletionCase{"CommandAfterOptionsEnded", {"--", "ca"}, {"calc"}}),
