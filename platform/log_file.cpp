@@ -39,8 +39,20 @@ class AppendedFile final : public LineSink {
 }  // namespace
 
 LogFileResult openLogFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return {nullptr, path + ": " + std::strerror(errno)};
+  // Without O_NONBLOCK a FIFO nobody reads would hold the open for ever;
+  // with it that open fails at once (ENXIO). The writes then block again,
+  // so that a slow reader gets every line.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    if (errno == ENXIO) return {nullptr, path + ": a FIFO that no program reads"};
+    return {nullptr, path + ": " + std::strerror(errno)};
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return {nullptr, path + ": " + std::strerror(error)};
+  }
   return {std::make_unique<AppendedFile>(fd), {}};
 }
 

@@ -2,7 +2,10 @@
 // script or cron, against the simulator. What reaches the device is read
 // from the simulator's log; stdout, stderr and the exit status are exact.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -524,6 +527,33 @@ TEST_F(CommandMode, LogThatCannotBeOpenedSendsNothing) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   }
   EXPECT_EQ(simLog(), std::vector<std::string>{});
+}
+
+// A FIFO as the log: with nobody reading it, opening it would wait for ever,
+// so it is refused at once and nothing is sent; with a reader it takes the
+// lines as a file does.
+TEST_F(CommandMode, LogAtAFifoNeedsAReader) {
+  ASSERT_TRUE(device());
+  ASSERT_EQ(::mkfifo(dir_.file("log.fifo").c_str(), 0600), 0);
+  CommandResult unread = runCommand({"--log", "log.fifo", "status"}, 3s);
+  EXPECT_EQ(unread.status, ExitStatus::exited(75)) << unread.err;
+  EXPECT_EQ(unread.out, "");
+  EXPECT_TRUE(unread.err.starts_with("Error 75 at pgm-ctr: openSessionLog (log.fifo: ")) << unread.err;
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+
+  const int reader = ::open(dir_.file("log.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  CommandResult read = runCommand({"--log", "log.fifo", "status"}, 3s);
+  EXPECT_EQ(read.status, ExitStatus::exited(0)) << read.err;
+  EXPECT_EQ(read.out, kStatus + "\n");
+  char bytes[4096];
+  const ssize_t n = ::read(reader, bytes, sizeof bytes);
+  ::close(reader);
+  ASSERT_GT(n, 0);
+  const std::vector<std::string> lines = linesOf(std::string(bytes, static_cast<std::size_t>(n)));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(24), " > S");
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
 }
 
 // ------------------------------------------------- command mode on a terminal
