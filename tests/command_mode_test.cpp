@@ -680,7 +680,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "'step' needs a whole number, such as 10 or -1, not '1.5'"},
                       UsageCase{"CountWithoutEvery", {"status", "--count", "3"}, "--count goes only with --every"},
                       UsageCase{"EveryWithSet", {"set", "1", "--every", "1"}, "--every goes only with 'status'"},
-                      UsageCase{"OptionWithoutValue", {"status", "--every"}, "option '--every' needs a value"}),
+                      UsageCase{"OptionWithoutValue", {"status", "--every"}, "option '--every' needs a value"},
+                      // What was typed is quoted with its control and non-ASCII
+                      // bytes as "?": an escape sequence never reaches the terminal.
+                      UsageCase{"CommandWithEscapeSequence", {"\x1b]0;T\x07"}, "unknown command '?]0;T?'"},
+                      UsageCase{"OptionWithEscapeSequence", {"status", "--\x1b[2J\xc3\xa9"},
+                                "unknown option '--?[2J?\?'"},
+                      UsageCase{"StepWithEscapeSequence", {"step", "1\x1b[2J"},
+                                "'step' needs a whole number, such as 10 or -1, not '1?[2J'"}),
     CaseName());
 
 // ------------------------------------------------------- help and version
