@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -371,6 +372,30 @@ TEST_F(CommandMode, EveryEndsOnSigintOrSigtermAfterTheLineInProgress) {
     dir_.remove("sim.log");
     ASSERT_TRUE(startSimulator({"--delay-ms", "150"}));
   }
+}
+
+// Milliseconds since midnight of a line's timestamp.
+long millisOfDay(const std::string& line) {
+  auto field = [&](std::size_t at, std::size_t size) { return std::stol(line.substr(at, size)); };
+  return ((field(11, 2) * 60 + field(14, 2)) * 60 + field(17, 2)) * 1000 + field(20, 3);
+}
+
+// Stopped (SIGSTOP, or Ctrl-Z in a shell) past its next query and
+// continued, the repetition starts its schedule again from then: the missed
+// query is made, but not followed at once by a second one to catch up.
+TEST_F(CommandMode, EveryDoesNotCatchUpAfterAStop) {
+  ASSERT_TRUE(device());
+  CommandRun run(dir_, {"status", "--every", "0.5", "--count", "3"});
+  ASSERT_TRUE(run.waitForOutLines(1));
+  run.signal(SIGSTOP);
+  std::this_thread::sleep_for(1600ms);
+  run.signal(SIGCONT);
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  const std::vector<std::string> lines = linesOf(run.out());
+  ASSERT_EQ(lines.size(), 3u) << run.dump();
+  long gap = millisOfDay(lines[2]) - millisOfDay(lines[1]);
+  if (gap < 0) gap += 24L * 60 * 60 * 1000;  // across midnight
+  EXPECT_GE(gap, 400) << run.dump();
 }
 
 // A reader that goes away (as "| head -1" does) ends the repetition, with
