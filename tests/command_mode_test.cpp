@@ -374,6 +374,21 @@ TEST_F(CommandMode, EveryEndsOnSigintOrSigtermAfterTheLineInProgress) {
   }
 }
 
+// A SIGINT that the caller ignores (as a shell does for the jobs it starts
+// in the background of a script) stays ignored: a Ctrl-C meant for the
+// foreground does not end a logger; SIGTERM still does.
+TEST_F(CommandMode, EveryKeepsAnIgnoredSigintIgnored) {
+  ASSERT_TRUE(device());
+  CommandRun run(dir_, {"-c", "trap '' INT; exec '" + programPath() + "' status --every 0.05"}, "/bin/bash");
+  ASSERT_TRUE(run.waitForOutLines(1)) << run.dump();
+  run.signal(SIGINT);
+  const std::size_t seen = linesOf(run.out()).size();
+  EXPECT_TRUE(run.waitForOutLines(seen + 3)) << run.dump();
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  EXPECT_EQ(run.err(), "");
+}
+
 // Milliseconds since midnight of a line's timestamp.
 long millisOfDay(const std::string& line) {
   auto field = [&](std::size_t at, std::size_t size) { return std::stol(line.substr(at, size)); };
