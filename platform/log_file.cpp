@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/serial_port.h"
+
 namespace platform {
 namespace {
 
@@ -46,6 +48,12 @@ LogFileResult openLogFile(const std::string& path) {
   if (fd < 0) {
     if (errno == ENXIO) return {nullptr, path + ": a FIFO that no program reads"};
     return {nullptr, path + ": " + std::strerror(errno)};
+  }
+  // A terminal other than the program's own is most likely a serial port,
+  // the device's among them: the log's lines must never reach a device.
+  if (::isatty(fd) != 0 && !isOwnTerminal(fd)) {
+    ::close(fd);
+    return {nullptr, path + ": a terminal that is not the program's own (a serial port?)"};
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

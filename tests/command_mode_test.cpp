@@ -596,6 +596,26 @@ TEST_F(CommandMode, LogAtAFifoNeedsAReader) {
   EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
 }
 
+// The port itself named as the log (a slip of the keyboard) would send the
+// log's lines to the device: a terminal is a log only when it is the
+// program's own, where an operator watches the exchange.
+TEST_F(CommandMode, LogIsNeverTheDevicesPort) {
+  ASSERT_TRUE(device());
+  CommandResult result = runCommand({"--log", "COM1", "status"}, 5s);
+  EXPECT_EQ(result.status, ExitStatus::exited(75)) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("Error 75 at pgm-ctr: openSessionLog (COM1: ")) << result.err;
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+
+  ProgramOptions options;
+  options.arguments = {"--log", "/dev/tty", "status"};
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(0)) << program.dump();
+  EXPECT_NE(program.output().find("Z > S\r\n"), std::string::npos) << program.dump();
+  EXPECT_TRUE(program.output().ends_with(kStatus + "\r\n")) << program.dump();
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
 // ------------------------------------------------- command mode on a terminal
 
 // Started from a terminal, command mode still draws nothing: no screen
