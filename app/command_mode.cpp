@@ -134,7 +134,9 @@ int runCommand(const CommandLine& line) {
   try {
     devicelink::openCommandLink(session, linkSettingsOf(line));
     if (stop) return repeatStatus(out, session, line, *stop);
-    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) return *ended;
+    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) {
+      return out ? *ended : kExitOutputLost;
+    }
     if (!printStatus(out, session, line)) return kExitOutputLost;
   } catch (const devicelink::ProgramEnd& end) {
     console.finish();

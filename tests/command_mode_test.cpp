@@ -439,6 +439,28 @@ TEST_F(CommandMode, OutputThatCannotBeWrittenIsNoSuccess) {
   }
 }
 
+// A line that prints for ever, with nobody left to read it: the lost
+// output stops the line, as a break would, and the run ends with 141;
+// nothing is sent after the status query.
+TEST_F(CommandMode, RunawayLoopThatPrintsEndsWhenStdoutGoesAway) {
+  ASSERT_TRUE(device());
+  const std::string program = programPath();
+  for (const char* command : {"calc", "set"}) {
+    for (const char* out : {">/dev/full", "| head -n 2 >/dev/null"}) {
+      const std::size_t heard = simLog().size();
+      CommandResult result = runCommand({"-c", "'" + program + "' " + command + " 'BEGIN 1 . 1 UNTIL' " + out +
+                                                   "; echo \"status ${PIPESTATUS[0]}\""},
+                                        5s, "/bin/bash");
+      EXPECT_EQ(result.status, ExitStatus::exited(0)) << command << out;
+      EXPECT_EQ(result.out, "status 141\n") << command << out;
+      const std::vector<std::string> log = simLog();
+      EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(heard), log.end()),
+                command == std::string("set") ? std::vector<std::string>{"S"} : std::vector<std::string>{})
+          << command << out;
+    }
+  }
+}
+
 // ------------------------------------------------- port and configuration
 
 TEST_F(CommandMode, PortPathNeedsNoConfigurationFile) {
