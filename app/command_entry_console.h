@@ -36,8 +36,10 @@ class CommandEntryConsole : public numentry::EntryConsole {
   void clearScreen() override {}
   /// The line set before; asked again, the line has failed: no second line.
   std::optional<std::string> readLine() override;
-  /// Ctrl-C ends a command-mode run by its signal, not as a break key.
-  bool breakRequested() override { return false; }
+  /// Ctrl-C ends a command-mode run by its signal, not as a break key; but
+  /// output that can no longer be written (its reader gone, a full disk)
+  /// stops the line, which nobody would see print.
+  bool breakRequested() override { return !out_; }
 
  private:
   std::ostream& out_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/version.h"
+#include "link/screen_text.h"
 
 namespace app {
 namespace {
@@ -23,10 +24,11 @@ constexpr OptionSpec kOptions[] = {
     {"--help", OptionName::Help, false},  {"--version", OptionName::Version, false},
 };
 
-// Quoted the way the reason lines show what was typed.
+// Quoted the way the reason lines show what was typed; bytes outside
+// printable ASCII as "?", so that an argument cannot drive the terminal.
 std::string quoted(std::string_view text) {
   std::string out = "'";
-  out += text;
+  out += devicelink::screenSafe(text);
   out += '\'';
   return out;
 }

@@ -96,17 +96,17 @@ int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
   const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
   auto next = Clock::now();
   for (std::int64_t printed = 0; !stop.requested();) {
+    // Late (the program was stopped, or the last query was slow): the
+    // schedule starts again from this query, with no second one to catch up.
+    if (const auto started = Clock::now(); next < started) next = started;
     devicelink::queryStatus(session);
     if (!printStatus(out, session, line, devicelink::utcTimestamp(std::chrono::system_clock::now()))) {
       return kExitOutputLost;
     }
     if (line.count && ++printed >= *line.count) break;
-    // A query that took longer than the interval is not made up for with a
-    // burst: the schedule starts again from now.
     next += interval;
     const auto now = Clock::now();
-    if (next < now) next = now;
-    if (stop.waitFor(next - now)) break;
+    if (stop.waitFor(next > now ? next - now : Clock::duration::zero())) break;
   }
   return kExitDone;
 }
@@ -134,7 +134,9 @@ int runCommand(const CommandLine& line) {
   try {
     devicelink::openCommandLink(session, linkSettingsOf(line));
     if (stop) return repeatStatus(out, session, line, *stop);
-    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) return *ended;
+    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) {
+      return out ? *ended : kExitOutputLost;
+    }
     if (!printStatus(out, session, line)) return kExitOutputLost;
   } catch (const devicelink::ProgramEnd& end) {
     console.finish();

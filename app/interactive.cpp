@@ -24,6 +24,9 @@ int runInteractive(const CommandLine& commandLine) {
     terminal.clearScreen();
     terminal.setForeground(14);
     showTitleScreen(terminal, buildInfo());
+    // Written before anything is sent: a screen that is already gone ends
+    // the run before the device hears the start-up.
+    terminal.flush();
     devicelink::startDeviceLink(session, linkSettingsOf(commandLine));
     commandLoop(session);
   } catch (const devicelink::ProgramEnd& end) {

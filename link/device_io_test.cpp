@@ -81,6 +81,27 @@ TEST_F(LinkTest, EachCommandStartsANewDeadline) {
   }
 }
 
+// A reply that came in while the program was stopped (Ctrl-Z, SIGSTOP)
+// past the deadline is there to be read: the deadline holds a slow device
+// to account, not a program that did not look. A reply still short of its
+// line end by then is overdue.
+TEST_F(LinkTest, ReplyThatArrivedWhileTheProgramWasStoppedIsRead) {
+  std::string failure;
+  port->answerNextStatus(kStatus);
+  ASSERT_TRUE(session.link->writeLine("S").ok);
+  port->now += 6s;
+  const ItemRead read = session.link->receiveItem(screen, failure);
+  EXPECT_EQ(read.kind, ItemRead::Kind::Item);
+  EXPECT_EQ(read.text, "R=50255000.000000Hz F=32F0B146SN000001");
+  EXPECT_EQ(session.link->receiveItem(screen, failure).text, "D=0");
+
+  port->answers = false;
+  port->serve("R=50255000.000000Hz");
+  ASSERT_TRUE(session.link->writeLine("S").ok);
+  port->now += 6s;
+  EXPECT_EQ(session.link->receiveItem(screen, failure).kind, ItemRead::Kind::Overdue);
+}
+
 struct EndCase {
   const char* name;
   std::string reply;     ///< all the device sends

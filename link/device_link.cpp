@@ -15,7 +15,13 @@ class PortItemSource : public ItemSource {
   int get() override {
     using std::chrono::milliseconds;
     const auto left = std::chrono::ceil<milliseconds>(deadline_ - now_());
-    if (left <= milliseconds{0}) return kOverdue;
+    if (left <= milliseconds{0}) {
+      // Bytes already here count: the program may have been stopped past
+      // the deadline while the device answered in time. Nothing more is
+      // waited for.
+      platform::ReadResult ready = port_.readByte(milliseconds{0});
+      return ready.kind == platform::ReadResult::Kind::Byte ? ready.byte : kOverdue;
+    }
     const milliseconds limit = std::min(DeviceLink::kCharacterLimit, left);
     platform::ReadResult r = port_.readByte(std::min(DeviceLink::kFlushAfter, limit));
     if (r.kind == platform::ReadResult::Kind::TimedOut && limit > DeviceLink::kFlushAfter) {

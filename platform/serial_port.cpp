@@ -134,19 +134,6 @@ OpenResult refuse(int fd, const std::string& path, const std::string& why, int g
   return {nullptr, path + ": " + why};
 }
 
-/// The terminal the program itself runs on, whatever name led to it: that
-/// of a standard descriptor (same device number), or the controlling
-/// terminal (tcgetsid succeeds only there).
-bool isOwnTerminal(int fd, const struct stat& port) {
-  for (int standard = 0; standard <= 2; ++standard) {
-    struct stat st {};
-    if (::fstat(standard, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == port.st_rdev) {
-      return true;
-    }
-  }
-  return ::tcgetsid(fd) != -1;
-}
-
 }  // namespace
 
 std::optional<std::string> serialPortPath(std::string_view name) {
@@ -166,6 +153,19 @@ std::optional<std::string> serialPortPath(std::string_view name) {
   return "/dev/ttyS" + std::string(1, static_cast<char>(digit - 1));
 }
 
+bool isOwnTerminal(int fd) {
+  struct stat terminal {};
+  if (::fstat(fd, &terminal) != 0 || !S_ISCHR(terminal.st_mode) || ::isatty(fd) == 0) return false;
+  for (int standard = 0; standard <= 2; ++standard) {
+    struct stat st {};
+    if (::fstat(standard, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == terminal.st_rdev) {
+      return true;
+    }
+  }
+  // tcgetsid succeeds only on the controlling terminal.
+  return ::tcgetsid(fd) != -1;
+}
+
 OpenResult openSerialPort(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return refuse(-1, path, errorText(errno));
@@ -177,7 +177,7 @@ OpenResult openSerialPort(const std::string& path) {
   }
   // Before anything is written or set: a stale link to a reused /dev/pts
   // number may well lead to the operator's own terminal.
-  if (isOwnTerminal(fd, st)) {
+  if (isOwnTerminal(fd)) {
     return refuse(fd, path, "the program's own terminal, not a serial port");
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -48,6 +48,11 @@ struct OpenResult {
 /// nullopt for any other name.
 std::optional<std::string> serialPortPath(std::string_view name);
 
+/// True for the terminal the program itself runs on, whatever name led to
+/// it: that of a standard descriptor (same device number) or the
+/// controlling terminal. False for anything that is not a terminal.
+bool isOwnTerminal(int fd);
+
 /// Opens `path` as a raw 9600 8N1 line with DTR raised and RTS lowered, no
 /// flow control, taking an exclusive lock. Refuses, before setting or
 /// writing anything, what is not a terminal, the program's own terminal (that

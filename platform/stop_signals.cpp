@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,8 +36,12 @@ StopSignals::StopSignals() {
   // No SA_RESTART: a blocking call sees EINTR, and the platform's calls
   // retry on it, so nothing in progress is cut off.
   action.sa_flags = 0;
-  ::sigaction(SIGINT, &action, &previousInt);
-  ::sigaction(SIGTERM, &action, &previousTerm);
+  // One the caller ignores stays ignored, as a shell's background jobs
+  // ignore SIGINT: a Ctrl-C meant for the foreground must not end them.
+  for (auto [signal, previous] : {std::pair{SIGINT, &previousInt}, std::pair{SIGTERM, &previousTerm}}) {
+    if (::sigaction(signal, nullptr, previous) == 0 && previous->sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 StopSignals::~StopSignals() {

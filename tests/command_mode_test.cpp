@@ -2,13 +2,17 @@
 // script or cron, against the simulator. What reaches the device is read
 // from the simulator's log; stdout, stderr and the exit status are exact.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -370,6 +374,45 @@ TEST_F(CommandMode, EveryEndsOnSigintOrSigtermAfterTheLineInProgress) {
   }
 }
 
+// A SIGINT that the caller ignores (as a shell does for the jobs it starts
+// in the background of a script) stays ignored: a Ctrl-C meant for the
+// foreground does not end a logger; SIGTERM still does.
+TEST_F(CommandMode, EveryKeepsAnIgnoredSigintIgnored) {
+  ASSERT_TRUE(device());
+  CommandRun run(dir_, {"-c", "trap '' INT; exec '" + programPath() + "' status --every 0.05"}, "/bin/bash");
+  ASSERT_TRUE(run.waitForOutLines(1)) << run.dump();
+  run.signal(SIGINT);
+  const std::size_t seen = linesOf(run.out()).size();
+  EXPECT_TRUE(run.waitForOutLines(seen + 3)) << run.dump();
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  EXPECT_EQ(run.err(), "");
+}
+
+// Milliseconds since midnight of a line's timestamp.
+long millisOfDay(const std::string& line) {
+  auto field = [&](std::size_t at, std::size_t size) { return std::stol(line.substr(at, size)); };
+  return ((field(11, 2) * 60 + field(14, 2)) * 60 + field(17, 2)) * 1000 + field(20, 3);
+}
+
+// Stopped (SIGSTOP, or Ctrl-Z in a shell) past its next query and
+// continued, the repetition starts its schedule again from then: the missed
+// query is made, but not followed at once by a second one to catch up.
+TEST_F(CommandMode, EveryDoesNotCatchUpAfterAStop) {
+  ASSERT_TRUE(device());
+  CommandRun run(dir_, {"status", "--every", "0.5", "--count", "3"});
+  ASSERT_TRUE(run.waitForOutLines(1));
+  run.signal(SIGSTOP);
+  std::this_thread::sleep_for(1600ms);
+  run.signal(SIGCONT);
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  const std::vector<std::string> lines = linesOf(run.out());
+  ASSERT_EQ(lines.size(), 3u) << run.dump();
+  long gap = millisOfDay(lines[2]) - millisOfDay(lines[1]);
+  if (gap < 0) gap += 24L * 60 * 60 * 1000;  // across midnight
+  EXPECT_GE(gap, 400) << run.dump();
+}
+
 // A reader that goes away (as "| head -1" does) ends the repetition, with
 // the status a shell reports for a program that SIGPIPE ended.
 TEST_F(CommandMode, EveryEndsWhenStdoutGoesAway) {
@@ -393,6 +436,28 @@ TEST_F(CommandMode, OutputThatCannotBeWrittenIsNoSuccess) {
         {"-c", "'" + program + "' " + arguments + " >/dev/full; echo \"status $?\""}, 10s, "/bin/bash");
     EXPECT_EQ(result.status, ExitStatus::exited(0)) << arguments;
     EXPECT_EQ(result.out, "status 141\n") << arguments;
+  }
+}
+
+// A line that prints for ever, with nobody left to read it: the lost
+// output stops the line, as a break would, and the run ends with 141;
+// nothing is sent after the status query.
+TEST_F(CommandMode, RunawayLoopThatPrintsEndsWhenStdoutGoesAway) {
+  ASSERT_TRUE(device());
+  const std::string program = programPath();
+  for (const char* command : {"calc", "set"}) {
+    for (const char* out : {">/dev/full", "| head -n 2 >/dev/null"}) {
+      const std::size_t heard = simLog().size();
+      CommandResult result = runCommand({"-c", "'" + program + "' " + command + " 'BEGIN 1 . 1 UNTIL' " + out +
+                                                   "; echo \"status ${PIPESTATUS[0]}\""},
+                                        5s, "/bin/bash");
+      EXPECT_EQ(result.status, ExitStatus::exited(0)) << command << out;
+      EXPECT_EQ(result.out, "status 141\n") << command << out;
+      const std::vector<std::string> log = simLog();
+      EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(heard), log.end()),
+                command == std::string("set") ? std::vector<std::string>{"S"} : std::vector<std::string>{})
+          << command << out;
+    }
   }
 }
 
@@ -526,6 +591,53 @@ TEST_F(CommandMode, LogThatCannotBeOpenedSendsNothing) {
   EXPECT_EQ(simLog(), std::vector<std::string>{});
 }
 
+// A FIFO as the log: with nobody reading it, opening it would wait for ever,
+// so it is refused at once and nothing is sent; with a reader it takes the
+// lines as a file does.
+TEST_F(CommandMode, LogAtAFifoNeedsAReader) {
+  ASSERT_TRUE(device());
+  ASSERT_EQ(::mkfifo(dir_.file("log.fifo").c_str(), 0600), 0);
+  CommandResult unread = runCommand({"--log", "log.fifo", "status"}, 3s);
+  EXPECT_EQ(unread.status, ExitStatus::exited(75)) << unread.err;
+  EXPECT_EQ(unread.out, "");
+  EXPECT_TRUE(unread.err.starts_with("Error 75 at pgm-ctr: openSessionLog (log.fifo: ")) << unread.err;
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+
+  const int reader = ::open(dir_.file("log.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  CommandResult read = runCommand({"--log", "log.fifo", "status"}, 3s);
+  EXPECT_EQ(read.status, ExitStatus::exited(0)) << read.err;
+  EXPECT_EQ(read.out, kStatus + "\n");
+  char bytes[4096];
+  const ssize_t n = ::read(reader, bytes, sizeof bytes);
+  ::close(reader);
+  ASSERT_GT(n, 0);
+  const std::vector<std::string> lines = linesOf(std::string(bytes, static_cast<std::size_t>(n)));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(24), " > S");
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
+// The port itself named as the log (a slip of the keyboard) would send the
+// log's lines to the device: a terminal is a log only when it is the
+// program's own, where an operator watches the exchange.
+TEST_F(CommandMode, LogIsNeverTheDevicesPort) {
+  ASSERT_TRUE(device());
+  CommandResult result = runCommand({"--log", "COM1", "status"}, 5s);
+  EXPECT_EQ(result.status, ExitStatus::exited(75)) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("Error 75 at pgm-ctr: openSessionLog (COM1: ")) << result.err;
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+
+  ProgramOptions options;
+  options.arguments = {"--log", "/dev/tty", "status"};
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(0)) << program.dump();
+  EXPECT_NE(program.output().find("Z > S\r\n"), std::string::npos) << program.dump();
+  EXPECT_TRUE(program.output().ends_with(kStatus + "\r\n")) << program.dump();
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
 // ------------------------------------------------- command mode on a terminal
 
 // Started from a terminal, command mode still draws nothing: no screen
@@ -650,7 +762,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "'step' needs a whole number, such as 10 or -1, not '1.5'"},
                       UsageCase{"CountWithoutEvery", {"status", "--count", "3"}, "--count goes only with --every"},
                       UsageCase{"EveryWithSet", {"set", "1", "--every", "1"}, "--every goes only with 'status'"},
-                      UsageCase{"OptionWithoutValue", {"status", "--every"}, "option '--every' needs a value"}),
+                      UsageCase{"OptionWithoutValue", {"status", "--every"}, "option '--every' needs a value"},
+                      // What was typed is quoted with its control and non-ASCII
+                      // bytes as "?": an escape sequence never reaches the terminal.
+                      UsageCase{"CommandWithEscapeSequence", {"\x1b]0;T\x07"}, "unknown command '?]0;T?'"},
+                      UsageCase{"OptionWithEscapeSequence", {"status", "--\x1b[2J\xc3\xa9"},
+                                "unknown option '--?[2J?\?'"},
+                      UsageCase{"StepWithEscapeSequence", {"step", "1\x1b[2J"},
+                                "'step' needs a whole number, such as 10 or -1, not '1?[2J'"}),
     CaseName());
 
 // ------------------------------------------------------- help and version

@@ -120,6 +120,21 @@ TEST_F(ScreenGone, BetweenTwoCommandsOfAKeyEndsTheRunAndSendsNothingMore) {
   EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{"F=32F0B147SN000001"});
 }
 
+// A screen that is gone before the program starts (here a full disk): the
+// title screen's write finds it out, and the device hears nothing, not even
+// the start-up frequency.
+TEST_F(ScreenGone, BeforeTheStartUpSendsNothing) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  const std::string program = programPath();
+  CommandResult result =
+      runCommand({"-c", "'" + program + "' <<<SQ >/dev/full; echo \"status $?\""}, 10s, "/bin/bash");
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  EXPECT_EQ(result.out, "status 141\n");  // kScreenGoneStatus
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+}
+
 // A line that prints for ever: the lost screen ends it and the entry.
 TEST_F(ScreenGone, DuringARunawayLoopThatPrintsEndsTheRun) {
   writeConfig();
