@@ -11,13 +11,13 @@ namespace {
 
 enum class OptionName { Port, Config, Log, Json, Every, Count, Help, Version };
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;
   OptionName option;
   bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"--port", OptionName::Port, true},   {"--config", OptionName::Config, true},
     {"--log", OptionName::Log, true},     {"--json", OptionName::Json, false},
     {"--every", OptionName::Every, true}, {"--count", OptionName::Count, true},
@@ -94,15 +94,15 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
     name = word.substr(0, equals);
     attached = word.substr(equals + 1);
   }
-  const OptionSpec* spec = nullptr;
-  for (const OptionSpec& candidate : kOptions) {
-    if (candidate.name == name) spec = &candidate;
+  const OptionRow* row = nullptr;
+  for (const OptionRow& candidate : kOptions) {
+    if (candidate.name == name) row = &candidate;
   }
-  if (spec == nullptr) return UsageError{"unknown option " + quoted(name)};
-  if (!spec->takesValue && attached) return UsageError{"option " + quoted(name) + " takes no value"};
+  if (row == nullptr) return UsageError{"unknown option " + quoted(name)};
+  if (!row->takesValue && attached) return UsageError{"option " + quoted(name) + " takes no value"};
 
   std::string value;
-  if (spec->takesValue) {
+  if (row->takesValue) {
     if (attached) {
       value = std::string(*attached);
     } else if (!rest.empty()) {
@@ -117,12 +117,12 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
     if (slot) return UsageError{"option " + quoted(name) + " given twice"};
     return std::nullopt;
   };
-  switch (spec->option) {
+  switch (row->option) {
     case OptionName::Port:
     case OptionName::Config:
     case OptionName::Log: {
-      std::optional<std::string>& slot = spec->option == OptionName::Port     ? line.portPath
-                                         : spec->option == OptionName::Config ? line.configFile
+      std::optional<std::string>& slot = row->option == OptionName::Port     ? line.portPath
+                                         : row->option == OptionName::Config ? line.configFile
                                                                               : line.logFile;
       if (auto error = once(slot)) return error;
       if (value.empty()) return UsageError{"option " + quoted(name) + " needs a file name, not an empty word"};
