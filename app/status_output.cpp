@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "link/screen_text.h"
 #include "link/session.h"
 #include "link/status.h"
 
@@ -24,19 +25,16 @@ std::string jsonNumber(double value) {
 }
 
 std::string jsonString(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte >= 0x20 && byte < 0x7F) {
+    } else if (devicelink::isPrintableAscii(byte)) {
       out += c;
     } else {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      devicelink::appendEscapedByte(out, "\\u00", byte);
     }
   }
   out += '"';

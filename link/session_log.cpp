@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "link/screen_text.h"
+
 namespace devicelink {
 
 std::string utcTimestamp(std::chrono::system_clock::time_point when) {
@@ -22,19 +24,16 @@ std::string utcTimestamp(std::chrono::system_clock::time_point when) {
 
 std::string sessionLogLine(std::chrono::system_clock::time_point when, LogDirection direction,
                            std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string line = utcTimestamp(when);
   line += direction == LogDirection::Sent ? " > " : " < ";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == '\\') {
       line += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
+    } else if (isPrintableAscii(byte)) {
       line += c;
     } else {
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 0xF];
+      appendEscapedByte(line, "\\x", byte);
     }
   }
   return line;
