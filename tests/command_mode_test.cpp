@@ -850,6 +850,33 @@ TEST_F(CommandMode, InteractiveProgramWithConfigAndAnUnopenableLog) {
   EXPECT_EQ(simLog().size(), 3u);
 }
 
+// The interactive program shows the same hint, below the error line, which
+// stays first and as it is.
+TEST_F(CommandMode, InteractiveProgramShowsThePermissionHintBelowTheErrorLine) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  ASSERT_TRUE(device());
+  char target[4096];
+  const ssize_t size = ::readlink(sim_->linkPath().c_str(), target, sizeof target - 1);
+  ASSERT_GT(size, 0);
+  const std::string pty(target, static_cast<std::size_t>(size));
+  ASSERT_EQ(::chown(pty.c_str(), 0, 20), 0);  // dialout
+  ASSERT_EQ(::chmod(pty.c_str(), 0660), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.file("FE5680A.CFG").c_str(), 0644), 0);
+  ProgramOptions options;
+  options.path = "/usr/bin/setpriv";
+  options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", programPath()};
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(68)) << program.dump();
+  const std::optional<int> row = program.screen().findRowStartingWith("Error 68 at pgm-ctr: ");
+  ASSERT_TRUE(row) << program.dump();
+  EXPECT_EQ(program.row(*row), "Error 68 at pgm-ctr: openDeviceLink (COM1 -> " + pty + ": Permission denied)");
+  EXPECT_EQ(program.row(*row + 1), "The group dialout may use " + pty + "; to join it:");
+  EXPECT_EQ(program.row(*row + 2), "  sudo usermod -aG dialout $USER");
+  EXPECT_EQ(program.row(*row + 3), "then log out and in again (a group counts from the next login).");
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+}
+
 // ------------------------------------------------------------ usage errors
 
 struct UsageCase {
