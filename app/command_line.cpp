@@ -336,7 +336,7 @@ Options (before or after the command; "--" ends them):
                    FE5680A.CFG
   --config FILE    read FILE instead of ./FE5680A.CFG
   --log FILE       append every line sent and every reply item received
-  --json           print the status as one JSON object
+  --json           print the status as one JSON object, its query's time first
   --every SECONDS  with status: repeat every SECONDS, each line timestamped
   --count N        with --every: stop after N lines
   -h, --help       print this text
