@@ -5,10 +5,10 @@ namespace devicelink {
 std::string permissionHint(std::string_view device, const platform::DeviceAccess& access) {
   const std::string path(device);
   const std::string& group = access.group;
-  if (access.rootGroup || !access.groupMayReadWrite) {
-    // Joining the group would not help, or would mean joining root's.
-    return "Only its owner may use " + path + ": a udev rule can give it a group\nsuch as dialout (see udev(7)).";
-  }
+  // Joining the group would not help, or would mean joining root's.
+  const std::string udev = ": a udev rule can give it a group\nsuch as dialout (see udev(7)).";
+  if (!access.groupMayReadWrite) return "Only its owner may use " + path + udev;
+  if (access.rootGroup) return "Only root's group may use " + path + udev;
   if (access.processHasGroup) {
     return "The group " + group + " may use " + path + " and this login has it:\ncheck its mode and ACL (ls -l " +
            path + ").";

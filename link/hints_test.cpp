@@ -28,7 +28,7 @@ TEST(Hints, PermissionDeniedSaysWhichGroupAndHowToJoinIt) {
       {{"dialout", false, false, false, false},
        "Only its owner may use /dev/ttyUSB0: a udev rule can give it a group\nsuch as dialout (see udev(7))."},
       {{"root", true, true, false, false},
-       "Only its owner may use /dev/ttyUSB0: a udev rule can give it a group\nsuch as dialout (see udev(7))."},
+       "Only root's group may use /dev/ttyUSB0: a udev rule can give it a group\nsuch as dialout (see udev(7))."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(permissionHint("/dev/ttyUSB0", c.access), c.hint) << c.access.group;
