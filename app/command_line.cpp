@@ -22,6 +22,8 @@ constexpr OptionRow kOptions[] = {
     {"--log", OptionName::Log, true},     {"--json", OptionName::Json, false},
     {"--every", OptionName::Every, true}, {"--count", OptionName::Count, true},
     {"--help", OptionName::Help, false},  {"--version", OptionName::Version, false},
+    // The short forms every GNU program knows.
+    {"-h", OptionName::Help, false},      {"-V", OptionName::Version, false},
 };
 
 // Quoted the way the reason lines show what was typed; bytes outside
@@ -50,6 +52,35 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  return value;
+}
+
+// Blanks and tabs around a number, as a shell hands on what another program
+// printed ("$(fe5680a calc 1)" is " 1").
+std::string_view withoutBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Exactly 8 hexadecimal digits, either case: a tuning word as the status
+// shows it. Any value; the range is the operation's to refuse.
+std::optional<std::uint32_t> wordDigits(std::string_view text) {
+  if (text.size() != 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
   return value;
 }
 
@@ -188,18 +219,37 @@ std::string_view commandWord(Command command) {
   return "";
 }
 
+// "status, set, ...": every command but calc, which needs no device.
+std::string deviceCommandWords() {
+  std::string words;
+  for (const CommandName& name : kCommandNames) {
+    if (name.command == Command::Calc) continue;
+    if (!words.empty()) words += ", ";
+    words += name.word;
+  }
+  return words;
+}
+
 std::optional<UsageError> Parser::finish() {
   const std::string word(commandWord(line.command));
   if (argumentPending) {
     const char* what = line.command == Command::Step     ? "N"
                        : line.command == Command::Serial ? "TEXT"
+                       : line.command == Command::Word   ? "HEX"
                                                          : "EXPR";
     return UsageError{"'" + word + "' needs its argument " + what};
   }
   if (line.command == Command::Step) {
-    std::optional<std::int64_t> steps = wholeNumber(line.argument);
+    std::optional<std::int64_t> steps = wholeNumber(withoutBlanks(line.argument));
     if (!steps) return UsageError{"'step' needs a whole number, such as 10 or -1, not " + quoted(line.argument)};
     line.steps = *steps;
+  }
+  if (line.command == Command::Word) {
+    std::optional<std::uint32_t> digits = wordDigits(line.argument);
+    if (!digits) {
+      return UsageError{"'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not " + quoted(line.argument)};
+    }
+    line.word = *digits;
   }
   // The argument stands for a typed line, which holds no more.
   if (line.command != Command::Step && line.argument.size() > kMaxTypedLine) {
@@ -209,7 +259,7 @@ std::optional<UsageError> Parser::finish() {
   if (line.count && !line.everySeconds) return UsageError{"--count goes only with --every"};
   if (line.everySeconds && line.command != Command::Status) return UsageError{"--every goes only with 'status'"};
   if (line.json && (line.command == Command::None || line.command == Command::Calc)) {
-    return UsageError{"--json goes only with a device command (status, set, step, ref, store, serial)"};
+    return UsageError{"--json goes only with a device command (" + deviceCommandWords() + ")"};
   }
   return std::nullopt;
 }
@@ -252,8 +302,14 @@ devicelink::LinkSettings linkSettingsOf(const CommandLine& line) {
 
 std::string versionLine() { return std::string(kProgramName) + " " + kVersion; }
 
+std::string versionText() {
+  return versionLine() + "\n" + kCopyright + "\n" + kLicenceName +
+         ": free software; you may change and pass it on under its terms.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 std::string usageText() {
-  return R"(Usage: fe5680a [OPTION...]
+  return std::string(R"(Usage: fe5680a [OPTION...]
        fe5680a [OPTION...] COMMAND [ARGUMENT]
 Operates an FE-5680A rubidium frequency standard over its serial port.
 Without a command: the interactive program (keys; see fe5680a(1)).
@@ -263,6 +319,8 @@ Commands:
   status         print the device's status line
   set EXPR       set the output frequency to EXPR (Hz; the output frequency
                  is on the stack first: "10e6", "4 +")
+  word HEX       set the tuning word itself: 8 hex digits, 00000000 to
+                 7FFFFFFF (the "word" of --json status, for a restore)
   step N         move the tuning word by the whole number N (negative: down)
   ref EXPR       set the reference frequency (50255000 to 50255100 Hz; the
                  reference is on the stack first)
@@ -278,16 +336,17 @@ Options (before or after the command; "--" ends them):
                    FE5680A.CFG
   --config FILE    read FILE instead of ./FE5680A.CFG
   --log FILE       append every line sent and every reply item received
-  --json           print the status as one JSON object
+  --json           print the status as one JSON object, its query's time first
   --every SECONDS  with status: repeat every SECONDS, each line timestamped
   --count N        with --every: stop after N lines
-  --help           print this text
-  --version        print the program's version
+  -h, --help       print this text
+  -V, --version    print the program's version
 
 Exit status: 0 done; 1 refused (out of range, bad text, failed expression);
 2 usage error; 141 standard output went away; otherwise the error number of
 "Error N at pgm-ctr: ..." (see fe5680a(1)).
-)";
+
+Report problems to )") + kMaintainerName + " <" + kMaintainerEmail + ">.\n";
 }
 
 }  // namespace app

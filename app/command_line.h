@@ -16,7 +16,7 @@
 
 namespace app {
 
-enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc };
+enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc, Word };
 
 /// The command words, in the order the usage lists them.
 struct CommandName {
@@ -26,6 +26,7 @@ struct CommandName {
 };
 inline constexpr CommandName kCommandNames[] = {
     {"status", Command::Status, false}, {"set", Command::Set, true},
+    {"word", Command::Word, true},
     {"step", Command::Step, true},      {"ref", Command::Ref, true},
     {"store", Command::Store, false},   {"serial", Command::Serial, true},
     {"calc", Command::Calc, true},
@@ -41,6 +42,7 @@ struct CommandLine {
   Command command = Command::None;
   std::string argument;    ///< EXPR or TEXT or N as given
   std::int64_t steps = 0;  ///< for `step`: N
+  std::uint32_t word = 0;  ///< for `word`: HEX, any value of 8 digits
 
   std::optional<std::string> portPath;    ///< --port
   std::optional<std::string> configFile;  ///< --config
@@ -56,7 +58,7 @@ struct UsageError {
 
 /// Parses the arguments after the program name. Options stand before or
 /// after the command (after its argument, if it has one); the word after
-/// set, step, ref, serial and calc is always their argument, and the word
+/// set, word, step, ref, serial and calc is always their argument, and the word
 /// after an option that takes a value is always that value, even when it
 /// starts with "-". "--" ends the options. --help and --version end the
 /// parsing where they stand.
@@ -72,7 +74,10 @@ std::string usageText();
 /// --port, --config and --log, as the start-up takes them (both modes).
 devicelink::LinkSettings linkSettingsOf(const CommandLine& line);
 
-/// What --version prints, without the line end: "fe5680a 1.0.0".
+/// The first line --version prints, without the line end: "fe5680a 1.0.0".
 std::string versionLine();
+
+/// What --version prints: versionLine, then the copyright and the licence.
+std::string versionText();
 
 }  // namespace app

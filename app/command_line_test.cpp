@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ std::string summary(const CommandLine& line) {
   if (line.command == Command::None) out += "-";
   out += " arg=[" + line.argument + "]";
   if (line.command == Command::Step) out += " steps=" + std::to_string(line.steps);
+  if (line.command == Command::Word) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(line.word));
+    out += std::string(" word=") + hex;
+  }
   if (line.portPath) out += " port=" + *line.portPath;
   if (line.configFile) out += " config=" + *line.configFile;
   if (line.logFile) out += " log=" + *line.logFile;
@@ -70,6 +76,18 @@ TEST(CommandLine, AcceptedLines) {
       {{"step", "-1"}, "run cmd=step arg=[-1] steps=-1"},
       {{"step", "+12"}, "run cmd=step arg=[+12] steps=12"},
       {{"step", "0"}, "run cmd=step arg=[0] steps=0"},
+      // Blanks around N, as "$(fe5680a calc 1)" gives " 1".
+      {{"step", " 1"}, "run cmd=step arg=[ 1] steps=1"},
+      {{"step", "\t-3  "}, "run cmd=step arg=[\t-3  ] steps=-3"},
+      {{"step", " +7\t"}, "run cmd=step arg=[ +7\t] steps=7"},
+      // word: 8 hex digits in either case; the range is refused later,
+      // after the status query, as set refuses it.
+      {{"word", "32F0B146"}, "run cmd=word arg=[32F0B146] word=32F0B146"},
+      {{"word", "2abb5362"}, "run cmd=word arg=[2abb5362] word=2ABB5362"},
+      {{"word", "00000000"}, "run cmd=word arg=[00000000] word=00000000"},
+      {{"word", "7fffFFFF"}, "run cmd=word arg=[7fffFFFF] word=7FFFFFFF"},
+      {{"word", "FFFFFFFF"}, "run cmd=word arg=[FFFFFFFF] word=FFFFFFFF"},
+      {{"--json", "word", "2ABB5362"}, "run cmd=word arg=[2ABB5362] word=2ABB5362 json"},
       {{"set", "-5"}, "run cmd=set arg=[-5]"},
       {{"set", "--json"}, "run cmd=set arg=[--json]"},
       {{"serial", "--"}, "run cmd=serial arg=[--]"},
@@ -102,6 +120,11 @@ TEST(CommandLine, AcceptedLines) {
       {{"status", "--help", "--bogus"}, "help cmd=status arg=[]"},
       {{"--count", "3", "--version"}, "version cmd=- arg=[] count=3"},
       {{"--version", "--help"}, "version cmd=- arg=[]"},
+      // The short forms.
+      {{"-h"}, "help cmd=- arg=[]"},
+      {{"-V"}, "version cmd=- arg=[]"},
+      {{"status", "-h"}, "help cmd=status arg=[]"},
+      {{"set", "1", "-V"}, "version cmd=set arg=[1]"},
   };
   for (const Accepted& c : cases) {
     const std::string shown = shownWords(c.words);
@@ -124,7 +147,10 @@ TEST(CommandLine, UsageErrors) {
       {{""}, "the command word is empty"},
       {{"-"}, "unknown command '-'"},
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"-h"}, "unknown option '-h'"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"-H"}, "unknown option '-H'"},
+      {{"-h=1"}, "option '-h' takes no value"},
+      {{"-hV"}, "unknown option '-hV'"},
       {{"status", "--jsn"}, "unknown option '--jsn'"},
       {{"--json=yes", "status"}, "option '--json' takes no value"},
       {{"status", "--port"}, "option '--port' needs a value"},
@@ -137,6 +163,7 @@ TEST(CommandLine, UsageErrors) {
       {{"calc"}, "'calc' needs its argument EXPR"},
       {{"step"}, "'step' needs its argument N"},
       {{"serial"}, "'serial' needs its argument TEXT"},
+      {{"word"}, "'word' needs its argument HEX"},
       {{"--json", "serial"}, "'serial' needs its argument TEXT"},
       {{"status", "now"}, "unexpected argument 'now'"},
       {{"store", "1"}, "unexpected argument '1'"},
@@ -150,10 +177,24 @@ TEST(CommandLine, UsageErrors) {
       {{"step", ""}, "'step' needs a whole number, such as 10 or -1, not ''"},
       {{"step", "-"}, "'step' needs a whole number, such as 10 or -1, not '-'"},
       {{"step", "+-1"}, "'step' needs a whole number, such as 10 or -1, not '+-1'"},
-      {{"step", " 1"}, "'step' needs a whole number, such as 10 or -1, not ' 1'"},
+      {{"step", "  "}, "'step' needs a whole number, such as 10 or -1, not '  '"},
+      {{"step", "1 2"}, "'step' needs a whole number, such as 10 or -1, not '1 2'"},
+      {{"step", "- 1"}, "'step' needs a whole number, such as 10 or -1, not '- 1'"},
+      {{"step", "\n1"}, "'step' needs a whole number, such as 10 or -1, not '?1'"},
       {{"step", "&H10"}, "'step' needs a whole number, such as 10 or -1, not '&H10'"},
       {{"step", "99999999999999999999"},
        "'step' needs a whole number, such as 10 or -1, not '99999999999999999999'"},
+      // word: exactly 8 hex digits, nothing around them.
+      {{"word", "32F0B14"}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not '32F0B14'"},
+      {{"word", "32F0B1460"}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not '32F0B1460'"},
+      {{"word", "32F0B14G"}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not '32F0B14G'"},
+      {{"word", "0x32F0B1"}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not '0x32F0B1'"},
+      {{"word", "&H32F0B1"}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not '&H32F0B1'"},
+      {{"word", "+2F0B146"}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not '+2F0B146'"},
+      {{"word", "-2F0B146"}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not '-2F0B146'"},
+      {{"word", " 32F0B146"}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not ' 32F0B146'"},
+      {{"word", ""}, "'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not ''"},
+      {{"word", "32F0B146", "2"}, "unexpected argument '2'"},
       // A typed line holds 255 characters; EXPR and TEXT no more.
       {{"set", std::string(256, '1')}, "the argument of 'set' is longer than 255 characters"},
       {{"ref", std::string(256, '1')}, "the argument of 'ref' is longer than 255 characters"},
@@ -177,8 +218,9 @@ TEST(CommandLine, UsageErrors) {
       {{"status", "--every", "1", "--count", "-3"}, "--count needs a whole number from 1 up, not '-3'"},
       {{"status", "--every", "1", "--count", "2.5"}, "--count needs a whole number from 1 up, not '2.5'"},
       // --json has nothing to print a status of without a device command.
-      {{"--json"}, "--json goes only with a device command (status, set, step, ref, store, serial)"},
-      {{"calc", "1", "--json"}, "--json goes only with a device command (status, set, step, ref, store, serial)"},
+      {{"--json"}, "--json goes only with a device command (status, set, word, step, ref, store, serial)"},
+      {{"calc", "1", "--json"},
+       "--json goes only with a device command (status, set, word, step, ref, store, serial)"},
       // Errors are found in order: the first bad word speaks.
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
   };
@@ -209,13 +251,31 @@ TEST(CommandLine, VersionLineIsNameAndBuildVersion) {
   EXPECT_STRNE(kVersion, "");
 }
 
+// --version as GNU programs write it: the version, the copyright and the
+// licence, each on a line of its own.
+TEST(CommandLine, VersionTextAddsCopyrightAndLicence) {
+  const std::string text = versionText();
+  EXPECT_EQ(text, versionLine() + "\n" + kCopyright + "\n" + kLicenceName +
+                      ": free software; you may change and pass it on under its terms.\n"
+                      "There is NO WARRANTY, to the extent permitted by law.\n");
+  EXPECT_TRUE(std::string_view(kCopyright).starts_with("Copyright ")) << kCopyright;
+  EXPECT_STRNE(kLicenceName, "");
+}
+
+// --help ends with where to report problems: this build's maintainer.
+TEST(CommandLine, UsageEndsWithWhereToReportProblems) {
+  const std::string usage = usageText();
+  const std::string last = std::string("Report problems to ") + kMaintainerName + " <" + kMaintainerEmail + ">.\n";
+  EXPECT_TRUE(usage.ends_with("\n\n" + last)) << usage;
+}
+
 TEST(CommandLine, UsageNamesEveryCommandAndOption) {
   const std::string usage = usageText();
   for (const CommandName& name : kCommandNames) {
     EXPECT_NE(usage.find("\n  " + std::string(name.word) + " "), std::string::npos) << name.word;
   }
   for (const char* option : {"--port PATH", "--config FILE", "--log FILE", "--json", "--every SECONDS",
-                             "--count N", "--help", "--version"}) {
+                             "--count N", "-h, --help", "-V, --version"}) {
     EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   // Every line fits an 80-column terminal.

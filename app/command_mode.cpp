@@ -27,13 +27,13 @@ namespace {
 
 using devicelink::Session;
 
-// False when stdout is gone (its reader ended: SIGPIPE is ignored).
-bool printStatus(std::ostream& out, const Session& session, const CommandLine& line,
-                 std::optional<std::string> time = {}) {
+// The last status, timed by its query as JSON always is and as text is with
+// --every. False when stdout is gone (its reader ended: SIGPIPE is ignored).
+bool printStatus(std::ostream& out, const Session& session, const CommandLine& line) {
   if (line.json) {
-    out << statusJson(session.device, time);
+    out << statusJson(session.device);
   } else {
-    if (time) out << *time << ' ';
+    if (line.everySeconds) out << devicelink::utcTimestamp(session.device.QueryTime) << ' ';
     out << statusText(session.device);
   }
   out << '\n' << std::flush;
@@ -71,6 +71,10 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
       devicelink::step(session, std::fabs(static_cast<double>(line.steps)),
                        line.steps < 0 ? devicelink::StepDirection::Down : devicelink::StepDirection::Up);
       break;
+    case Command::Word:
+      devicelink::queryStatus(session);
+      devicelink::sendWordCommand(session, line.word);
+      break;
     case Command::Ref:
       return enterThen(session, entryConsole, err, line, &devicelink::DeviceState::ReferenceFrequency,
                        devicelink::setReferenceFrequency);
@@ -100,7 +104,7 @@ int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
     // schedule starts again from this query, with no second one to catch up.
     if (const auto started = Clock::now(); next < started) next = started;
     devicelink::queryStatus(session);
-    if (!printStatus(out, session, line, devicelink::utcTimestamp(std::chrono::system_clock::now()))) {
+    if (!printStatus(out, session, line)) {
       return kExitOutputLost;
     }
     if (line.count && ++printed >= *line.count) break;

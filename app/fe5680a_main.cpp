@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     case app::CommandLine::Action::Help:
       return printOnStdout(app::usageText());
     case app::CommandLine::Action::Version:
-      return printOnStdout(app::versionLine() + '\n');
+      return printOnStdout(app::versionText());
     case app::CommandLine::Action::Run:
       break;
   }

@@ -5,6 +5,7 @@
 
 #include "link/screen_text.h"
 #include "link/session.h"
+#include "link/session_log.h"
 #include "link/status.h"
 
 namespace app {
@@ -41,10 +42,9 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
-std::string statusJson(const devicelink::DeviceState& state, std::optional<std::string_view> time) {
-  std::string out = "{";
-  if (time) out += "\"time\":" + jsonString(*time) + ",";
-  out += "\"reference_hz\":" + jsonNumber(state.ReferenceFrequency);
+std::string statusJson(const devicelink::DeviceState& state) {
+  std::string out = "{\"time\":" + jsonString(devicelink::utcTimestamp(state.QueryTime));
+  out += ",\"reference_hz\":" + jsonNumber(state.ReferenceFrequency);
   out += ",\"word\":" + jsonString(state.ReportedWordText);
   out += ",\"serial\":" + jsonString(state.SerialNumberText);
   out += ",\"frequency_hz\":" + jsonNumber(state.OutputFrequency);

@@ -2,7 +2,6 @@
 // The status as command mode prints it: the status line as plain text, or
 // one JSON object.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,12 +15,12 @@ namespace app {
 /// "R=50255000.000000Hz F=32F0B146SN000001        10000000.004566 Hz 32F0B146 hex".
 std::string statusText(const devicelink::DeviceState& state);
 
-/// {"reference_hz":...,"word":"...","serial":"...","frequency_hz":...}, with
-/// a leading "time" member when `time` is given. Numbers are written so that
-/// they read back as the same double (shortest round trip); a value that is
-/// not finite, which JSON cannot hold, is null. The word is the one the
-/// device reported.
-std::string statusJson(const devicelink::DeviceState& state, std::optional<std::string_view> time = {});
+/// {"time":"...","reference_hz":...,"word":"...","serial":"...","frequency_hz":...},
+/// members always in this order; the time is the state's QueryTime, UTC with
+/// milliseconds. Numbers are written so that they read back as the same
+/// double (shortest round trip); a value that is not finite, which JSON
+/// cannot hold, is null. The word is the one the device reported.
+std::string statusJson(const devicelink::DeviceState& state);
 
 /// A JSON number: the shortest text that reads back as the same double;
 /// null when not finite.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -41,16 +42,17 @@ TEST(StatusOutput, TextIsTheScreenLineWithoutItsLeadingBlank) {
   }
 }
 
-TEST(StatusOutput, JsonHoldsTheFourMembers) {
+// Every object carries the time of the query its values come from, first.
+TEST(StatusOutput, JsonHoldsTheTimeAndTheFourMembers) {
   devicelink::DeviceState state = decoded("R=50255000.000000Hz F=32F0B146SN000001");
-  EXPECT_EQ(statusJson(state),
-            R"({"reference_hz":50255000,"word":"32F0B146","serial":"SN000001","frequency_hz":10000000.004565809})");
-  EXPECT_EQ(statusJson(state, "2026-12-22T06:30:00.123Z"),
-            R"({"time":"2026-12-22T06:30:00.123Z","reference_hz":50255000,"word":"32F0B146",)"
-            R"("serial":"SN000001","frequency_hz":10000000.004565809})");
+  // 2026-12-22T06:30:00.123Z
+  state.QueryTime = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797921000123));
+  EXPECT_EQ(statusJson(state), R"({"time":"2026-12-22T06:30:00.123Z","reference_hz":50255000,"word":"32F0B146",)"
+                               R"("serial":"SN000001","frequency_hz":10000000.004565809})");
   // The word as reported, not the recomputed one; a short reply, no serial.
   devicelink::DeviceState lower = decoded("R=50255000.000000Hz F=32f0b146");
-  EXPECT_EQ(statusJson(lower).substr(0, 55), R"({"reference_hz":50255000,"word":"32f0b146","serial":"",)");
+  EXPECT_EQ(statusJson(lower).substr(0, 89),
+            R"({"time":"1970-01-01T00:00:00.000Z","reference_hz":50255000,"word":"32f0b146","serial":"",)");
 }
 
 TEST(StatusOutput, NumbersReadBackAsTheSameDouble) {

@@ -1,9 +1,13 @@
 #include "link/device_io.h"
 
 #include <cctype>
+#include <cerrno>
+#include <optional>
 #include <string>
 
+#include "link/hints.h"
 #include "link/session.h"
+#include "platform/device_access.h"
 #include "platform/path_target.h"
 
 namespace devicelink {
@@ -40,8 +44,14 @@ std::string onPort(const Session& session, std::string_view reason) {
 void openPort(Session& session, const std::string& path, const std::string& portText) {
   platform::OpenResult opened = platform::openSerialPort(path);
   if (!opened.port) {
+    std::string hint;
+    if (opened.openError == EACCES) {
+      if (std::optional<platform::DeviceAccess> access = platform::deviceAccess(path)) {
+        hint = permissionHint(platform::pathTarget(path), *access);
+      }
+    }
     fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink,
-               portText + ": " + std::string(causeOf(opened.reason, path)));
+               portText + ": " + std::string(causeOf(opened.reason, path)), hint);
   }
   session.link = std::make_unique<DeviceLink>(std::move(opened.port), portText);
 }

@@ -21,7 +21,7 @@ std::string_view placeName(Place place) {
   return "?";
 }
 
-void fatalError(Session& session, int number, Place place, std::string_view detail) {
+void fatalError(Session& session, int number, Place place, std::string_view detail, std::string_view hint) {
   platform::Console& console = session.console;
   console.endLine();
   console.setColours(7, 0);
@@ -35,6 +35,13 @@ void fatalError(Session& session, int number, Place place, std::string_view deta
   }
   console.write(message);
   console.endLine();
+  // The error line stays first and as it is; the remedy follows.
+  while (!hint.empty()) {
+    const std::size_t end = hint.find('\n');
+    console.write(screenSafe(hint.substr(0, end)));
+    console.endLine();
+    hint = end == std::string_view::npos ? std::string_view() : hint.substr(end + 1);
+  }
   console.flush();
   throw ProgramEnd{number, false};
 }

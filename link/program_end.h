@@ -50,10 +50,11 @@ struct ProgramEnd {
 
 /// Moves to a new line, sets light grey on black, writes
 /// "Error <number> at pgm-ctr: <place>" followed by " (<detail>)" when there
-/// is a detail (through screenSafe), and ends the program with the error
-/// number as exit status.
+/// is a detail (through screenSafe), then the lines of `hint` (what the user
+/// can do about it, lines separated by "\n") below it, and ends the program
+/// with the error number as exit status.
 [[noreturn]] void fatalError(Session& session, int number, Place place,
-                             std::string_view detail = {});
+                             std::string_view detail = {}, std::string_view hint = {});
 
 /// "BYE" and "STOP": at once, status 0, without the quit key's steps.
 [[noreturn]] void endProgram();

@@ -5,6 +5,7 @@
 // (a target frequency, a step size); each module's header says which
 // session values it writes and which it reads.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ struct DeviceState {
   std::string SerialNumberText;  ///< positions 31-38; key N replaces it
   double OutputFrequency = 0;    ///< Hz, from the reported word
   std::string ShownWordText;     ///< the word recomputed from OutputFrequency
+  /// When the reply these values come from was read (UTC), for the times
+  /// command mode prints.
+  std::chrono::system_clock::time_point QueryTime{};
 };
 
 /// What the tuning keys keep between presses.

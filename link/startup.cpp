@@ -1,6 +1,7 @@
 #include "link/startup.h"
 
 #include "link/device_io.h"
+#include "link/hints.h"
 #include "link/item_reader.h"
 #include "link/program_end.h"
 #include "link/session.h"
@@ -36,9 +37,10 @@ void prepare(Session& session, const LinkSettings& settings) {
   if (settings.logFile) openSessionLog(session, *settings.logFile);
 }
 
-void openConfigFile(Session& session, const LinkSettings& settings) {
+// `hint`: what to do when the file is not there.
+void openConfigFile(Session& session, const LinkSettings& settings, std::string_view hint = {}) {
   platform::TextFileResult opened = platform::openTextFile(settings.configFile);
-  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason);
+  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason, hint);
   session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
 }
 
@@ -68,7 +70,8 @@ void openCommandLink(Session& session, const LinkSettings& settings) {
     openDeviceLinkAt(session, *settings.portPath);
     return;
   }
-  openConfigFile(session, settings);
+  // Command mode reads the file only for the port, which --port gives too.
+  openConfigFile(session, settings, kNoConfigurationHint);
   openDeviceLink(session, portNameOf(readConfigItem(session, settings, 1)));
 }
 

@@ -100,12 +100,14 @@ std::string statusLine(const DeviceState& state) {
 void queryStatus(Session& session) {
   sendCommand(session, kStatusQuery, Place::QueryStatus);
   std::string statusText = readReplyItem(session, Place::QueryStatus);
+  const auto replied = std::chrono::system_clock::now();
   readReplyItem(session, Place::QueryStatus);
   if (!decodeStatus(statusText, session.device)) {
     fatalError(session, kUnusableArgument, Place::QueryStatus,
                "status reply of " + std::to_string(statusText.size()) +
                    " characters has no 8-digit word");
   }
+  session.device.QueryTime = replied;
   if (session.reporting == Reporting::Command) return;
   session.console.moveToColumn(2);
   session.console.write(statusLine(session.device));

@@ -14,7 +14,8 @@ struct DeviceState;
 
 /// Sends "S", reads two items (the second is discarded), sets every value
 /// of session.device from the first and writes one status line from column
-/// 2 (not in command mode, Reporting::Command). A first item shorter than 30
+/// 2 (not in command mode, Reporting::Command); QueryTime is when the first
+/// item had been read. A first item shorter than 30
 /// characters ends the program with error 5 before anything is written.
 void queryStatus(Session& session);
 

@@ -30,17 +30,17 @@ std::string wordRangeMessage(double reference) {
 /// or behind the echo of a key that types nothing (B, the step keys).
 enum class Row { Fresh, BehindEcho };
 
-void frequencyCommandFrom(Session& session, double target, Row row) {
-  std::optional<std::int32_t> word = frequencyToWord(target, session.device.ReferenceFrequency);
+/// The frequency command for `word`, or, without one, the refusal
+/// `outOfRange` gives.
+template <class RangeMessage>
+void wordCommandFrom(Session& session, std::optional<std::uint32_t> word, RangeMessage outOfRange, Row row) {
   std::string refusal;
   if (!word) {
-    refusal = wordRangeMessage(session.device.ReferenceFrequency);
+    refusal = outOfRange();
   } else if (breaksFraming(session.device.SerialNumberText)) {
     refusal = "Serial number holds a comma or a line end: not sent";
   } else {
-    changeDevice(session,
-                 frequencyCommand(static_cast<std::uint32_t>(*word), session.device.SerialNumberText),
-                 Place::SendFrequencyCommand);
+    changeDevice(session, frequencyCommand(*word, session.device.SerialNumberText), Place::SendFrequencyCommand);
     return;
   }
   // A message glued to the echo would read as part of the key.
@@ -48,10 +48,25 @@ void frequencyCommandFrom(Session& session, double target, Row row) {
   refuseChange(session, refusal);
 }
 
+void frequencyCommandFrom(Session& session, double target, Row row) {
+  std::optional<std::int32_t> word = frequencyToWord(target, session.device.ReferenceFrequency);
+  wordCommandFrom(
+      session, word ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*word)) : std::nullopt,
+      [&] { return wordRangeMessage(session.device.ReferenceFrequency); }, row);
+}
+
 }  // namespace
 
 void sendFrequencyCommand(Session& session, double target) {
   frequencyCommandFrom(session, target, Row::Fresh);
+}
+
+void sendWordCommand(Session& session, std::uint32_t word) {
+  // The same words as the frequencies reach: 0 to 2^31-1.
+  constexpr std::uint32_t kHighestWord = 0x7FFFFFFF;
+  wordCommandFrom(
+      session, word <= kHighestWord ? std::optional<std::uint32_t>(word) : std::nullopt,
+      [] { return std::string("Should be in the range of 00000000 to 7FFFFFFF"); }, Row::Fresh);
 }
 
 void setBinaryFrequency(Session& session) { frequencyCommandFrom(session, 8388608.0, Row::BehindEcho); }

@@ -2,6 +2,8 @@
 // The commands that give the device a new tuning word. Each ends with a
 // status query, so the screen shows what the device reports afterwards.
 
+#include <cstdint>
+
 namespace devicelink {
 
 struct Session;
@@ -12,6 +14,12 @@ struct Session;
 /// only the status query follows. Nor is a SerialNumberText that
 /// breaksFraming (device_commands.h): a message line, then the status query.
 void sendFrequencyCommand(Session& session, double target);
+
+/// The frequency command for `word` itself, with SerialNumberText, as a
+/// restore needs it: no round trip through hertz. A word above 7FFFFFFF
+/// (2^31-1) and a SerialNumberText that breaksFraming are refused as
+/// sendFrequencyCommand refuses them.
+void sendWordCommand(Session& session, std::uint32_t word);
 
 /// Key B: the frequency command for 2^23 Hz.
 void setBinaryFrequency(Session& session);

@@ -136,5 +136,37 @@ TEST_F(TuningTest, MultiplierBeyondTheFloatRangeIsRefused) {
   }
 }
 
+// The word itself goes out, in upper case, with the reported serial field;
+// the words no frequency reaches, and a serial field that would break the
+// framing, never do.
+TEST_F(TuningTest, WordCommandSendsTheWordItself) {
+  struct Case {
+    std::uint32_t word;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {0x2ABB5362, {"F=2ABB5362SN000001", "S"}},
+      {0x00000000, {"F=00000000SN000001", "S"}},
+      {0x000000FF, {"F=000000FFSN000001", "S"}},
+      {0x7FFFFFFF, {"F=7FFFFFFFSN000001", "S"}},
+      {0x80000000, {}},
+      {0xFFFFFFFF, {}},
+  };
+  for (const Case& c : cases) {
+    start();
+    sendWordCommand(session, c.word);
+    EXPECT_EQ(port->lines, c.sent.empty() ? std::vector<std::string>{"S"} : c.sent) << c.word;
+    if (c.sent.empty()) {
+      EXPECT_TRUE(screen.transcript().starts_with("Should be in the range of 00000000 to 7FFFFFFF\n"))
+          << screen.transcript();
+    }
+  }
+  start();
+  session.device.SerialNumberText = "SN0,0001";
+  sendWordCommand(session, 0x2ABB5362);
+  EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
+  EXPECT_TRUE(screen.transcript().starts_with("Serial number holds a comma or a line end: not sent\n"))
+      << screen.transcript();
+}
+
 }  // namespace
 }  // namespace devicelink

@@ -168,7 +168,12 @@ bool isOwnTerminal(int fd) {
 
 OpenResult openSerialPort(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return refuse(-1, path, errorText(errno));
+  if (fd < 0) {
+    const int error = errno;
+    OpenResult refused = refuse(-1, path, errorText(error));
+    refused.openError = error;
+    return refused;
+  }
 
   struct stat st {};
   if (::fstat(fd, &st) != 0) return refuse(fd, path, errorText(errno));

@@ -39,6 +39,9 @@ class SerialPort {
 struct OpenResult {
   std::unique_ptr<SerialPort> port;  ///< null on failure
   std::string reason;                ///< on failure: path and cause
+  /// On a failed open(2): its errno (EACCES, ENOENT, ...), so that the caller
+  /// can say what to do; 0 for the other refusals.
+  int openError = 0;
 };
 
 /// Maps "COM1".."COM4" (any letter case) to a device path: a file of the

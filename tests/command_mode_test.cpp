@@ -9,7 +9,10 @@
 
 #include <charconv>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -234,10 +237,28 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"StepFarUp", {"step", "+1000000000"}, {"S", "F=6E8B7B46SN000001", "S"},
                    "R=50255000.000000Hz F=6E8B7B46SN000001        21700904.001391 Hz 6E8B7B46 hex\n", "", 0},
         DeviceCase{"StepZeroResends", {"step", "0"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
+        // N as a shell hands on what calc printed: blanks around it.
+        DeviceCase{"StepWithBlanks", {"step", " 1"}, {"S", "F=32F0B147SN000001", "S"},
+                   "R=50255000.000000Hz F=32F0B147SN000001        10000000.016267 Hz 32F0B147 hex\n", "", 0},
+        DeviceCase{"StepWithTabAndBlanks", {"step", "\t-1 "}, {"S", "F=32F0B145SN000001", "S"},
+                   "R=50255000.000000Hz F=32F0B145SN000001         9999999.992865 Hz 32F0B145 hex\n", "", 0},
         DeviceCase{"StepOutOfRange", {"step", "2000000000"}, {"S"}, "", kWordRange, 1},
         DeviceCase{"StepBelowZero", {"step", "-854634823"}, {"S"}, "", kWordRange, 1},
         DeviceCase{"StepToZero", {"step", "-854634822"}, {"S", "F=00000000SN000001", "S"},
                    "R=50255000.000000Hz F=00000000SN000001               0.000000 Hz 00000000 hex\n", "", 0},
+        // The word itself, sent in upper case with the reported serial field.
+        DeviceCase{"Word", {"word", "2ABB5362"}, {"S", "F=2ABB5362SN000001", "S"},
+                   "R=50255000.000000Hz F=2ABB5362SN000001         8388607.998088 Hz 2ABB5362 hex\n", "", 0},
+        DeviceCase{"WordInLowerCase", {"word", "32f0b29c"}, {"S", "F=32F0B29CSN000001", "S"},
+                   "R=50255000.000000Hz F=32F0B29CSN000001        10000004.006275 Hz 32F0B29C hex\n", "", 0},
+        DeviceCase{"WordZero", {"word", "00000000"}, {"S", "F=00000000SN000001", "S"},
+                   "R=50255000.000000Hz F=00000000SN000001               0.000000 Hz 00000000 hex\n", "", 0},
+        DeviceCase{"WordHighest", {"word", "7FFFFFFF"}, {"S", "F=7FFFFFFFSN000001", "S"},
+                   "R=50255000.000000Hz F=7FFFFFFFSN000001        25127499.988299 Hz 7FFFFFFF hex\n", "", 0},
+        DeviceCase{"WordAboveTheRange", {"word", "80000000"}, {"S"}, "",
+                   "Should be in the range of 00000000 to 7FFFFFFF\n", 1},
+        DeviceCase{"WordHighestOfAll", {"word", "ffffffff"}, {"S"}, "",
+                   "Should be in the range of 00000000 to 7FFFFFFF\n", 1},
         DeviceCase{"Ref", {"ref", "50255010"}, {"S", "R=50255010.000000", "S"},
                    "R=50255010.000000Hz F=32F0B146SN000001        10000001.994418 Hz 32F0B146 hex\n", "", 0},
         DeviceCase{"RefRelative", {"ref", "REF .5 +"}, {"S", "R=50255000.500000", "S"},
@@ -260,16 +281,34 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"SerialRefused", {"serial", "A\"B"}, {"S"}, "",
                    "Serial number must not contain commas, quotes or control characters\n", 1},
         // Options after the argument.
-        DeviceCase{"OptionAfterArgument", {"step", "-1", "--json"}, {"S", "F=32F0B145SN000001", "S"},
-                   R"({"reference_hz":50255000,"word":"32F0B145","serial":"SN000001","frequency_hz":9999999.992864905})"
-                   "\n",
-                   "", 0}),
+        DeviceCase{"OptionAfterArgument", {"step", "-1", "--config", "FE5680A.CFG"},
+                   {"S", "F=32F0B145SN000001", "S"},
+                   "R=50255000.000000Hz F=32F0B145SN000001         9999999.992865 Hz 32F0B145 hex\n", "", 0}),
     CaseName());
 
 // -------------------------------------------------------------------- JSON
 
-// Read back as a script's JSON library would: the four members, numbers
-// that are the very doubles the program worked with.
+// A UTC timestamp as the program writes it, read back; nullopt for any
+// other text.
+std::optional<std::chrono::system_clock::time_point> utcTime(const JsonValue& value) {
+  if (!std::holds_alternative<std::string>(value)) return std::nullopt;
+  const std::string& text = std::get<std::string>(value);
+  if (!isUtcTimestamp(text)) return std::nullopt;
+  std::tm parts{};
+  parts.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+  parts.tm_mon = std::stoi(text.substr(5, 2)) - 1;
+  parts.tm_mday = std::stoi(text.substr(8, 2));
+  parts.tm_hour = std::stoi(text.substr(11, 2));
+  parts.tm_min = std::stoi(text.substr(14, 2));
+  parts.tm_sec = std::stoi(text.substr(17, 2));
+  return std::chrono::system_clock::from_time_t(::timegm(&parts)) +
+         std::chrono::milliseconds(std::stoi(text.substr(20, 3)));
+}
+
+const std::vector<std::string> kJsonMembers = {"time", "reference_hz", "word", "serial", "frequency_hz"};
+
+// Read back as a script's JSON library would: the time and four members,
+// numbers that are the very doubles the program worked with.
 TEST_F(CommandMode, JsonReadsBackAsTheDevicesValues) {
   ASSERT_TRUE(device());
   CommandResult status = runCommand({"--json", "status"});
@@ -278,7 +317,7 @@ TEST_F(CommandMode, JsonReadsBackAsTheDevicesValues) {
   ASSERT_EQ(linesOf(status.out).size(), 1u) << status.out;
   std::vector<std::string> order;
   JsonObject object = parsedJson(linesOf(status.out)[0], &order);
-  EXPECT_EQ(order, (std::vector<std::string>{"reference_hz", "word", "serial", "frequency_hz"}));
+  EXPECT_EQ(order, kJsonMembers);
   EXPECT_EQ(object["reference_hz"], JsonValue(50255000.0));
   EXPECT_EQ(object["word"], JsonValue(std::string("32F0B146")));
   EXPECT_EQ(object["serial"], JsonValue(std::string("SN000001")));
@@ -291,6 +330,47 @@ TEST_F(CommandMode, JsonReadsBackAsTheDevicesValues) {
   EXPECT_EQ(after["reference_hz"], JsonValue(50255055.46875));
   EXPECT_EQ(after["frequency_hz"], JsonValue(frequencyOf(0x32F0B146, 50255055.46875)));
   EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "R=50255055.468750", "S"}));
+}
+
+// Every object has a time, first: the UTC time of the status query that
+// gave its values, i.e. after a change the query that follows it.
+TEST_F(CommandMode, EveryJsonObjectHasTheTimeOfItsStatusQuery) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {{"status"}, {"S"}},
+      {{"set", "8388608"}, {"S", "F=2ABB5362SN000001", "S"}},
+      {{"word", "32F0B146"}, {"S", "F=32F0B146SN000001", "S"}},
+      {{"step", "1"}, {"S", "F=32F0B147SN000001", "S"}},
+      {{"ref", "50255010"}, {"S", "R=50255010.000000", "S"}},
+      {{"store"}, {"E", "S"}},
+      {{"serial", "SN000002"}, {"S", "F=32F0B147SN000002", "S"}},
+  };
+  // Each reply takes 200 ms: the time of the query after a change lies at
+  // least two replies after the start, that of a first query one.
+  constexpr auto kDelay = std::chrono::milliseconds(200);
+  ASSERT_TRUE(device({"--delay-ms", "200"}));
+  std::vector<std::string> heard;
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("--json");
+    const auto before = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    CommandResult result = runCommand(arguments);
+    const auto after = std::chrono::system_clock::now();
+    EXPECT_EQ(result.status, ExitStatus::exited(0)) << c.arguments[0] << result.err;
+    ASSERT_EQ(linesOf(result.out).size(), 1u) << result.out;
+    std::vector<std::string> order;
+    JsonObject object = parsedJson(linesOf(result.out)[0], &order);
+    EXPECT_EQ(order, kJsonMembers) << result.out;
+    const std::optional<std::chrono::system_clock::time_point> time = utcTime(object["time"]);
+    ASSERT_TRUE(time) << result.out;
+    EXPECT_GE(*time, before + (c.sent.size() > 1 ? 2 : 1) * kDelay) << c.arguments[0] << ": " << result.out;
+    EXPECT_LE(*time, after) << result.out;
+    heard.insert(heard.end(), c.sent.begin(), c.sent.end());
+    EXPECT_EQ(simLog(), heard) << c.arguments[0];
+  }
 }
 
 // The device's bytes go into the strings escaped, and come out of a JSON
@@ -344,7 +424,7 @@ TEST_F(CommandMode, EveryWithJsonGivesOneObjectPerLineWithItsTime) {
   for (const std::string& l : lines) {
     std::vector<std::string> order;
     JsonObject object = parsedJson(l, &order);
-    EXPECT_EQ(order, (std::vector<std::string>{"time", "reference_hz", "word", "serial", "frequency_hz"}));
+    EXPECT_EQ(order, kJsonMembers);
     ASSERT_TRUE(std::holds_alternative<std::string>(object["time"])) << l;
     EXPECT_TRUE(isUtcTimestamp(std::get<std::string>(object["time"]))) << l;
     EXPECT_EQ(object["word"], JsonValue(std::string("32F0B146")));
@@ -505,10 +585,13 @@ TEST_F(CommandMode, PortInUseIsRefused) {
 TEST_F(CommandMode, ConfigurationFileOptionAndItsAbsence) {
   ASSERT_TRUE(startSimulator());
   // Without FE5680A.CFG and without --port: error 53, as at start-up.
+  // The error line, then what to do: command mode needs only the port.
+  const std::string hint =
+      "Name the port with --port (e.g. --port /dev/ttyUSB0), or a configuration file with --config FILE.\n";
   CommandResult none = runCommand({"status"});
   EXPECT_EQ(none.status, ExitStatus::exited(53));
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, "Error 53 at pgm-ctr: startDeviceLink (FE5680A.CFG: No such file or directory)\n");
+  EXPECT_EQ(none.err, "Error 53 at pgm-ctr: startDeviceLink (FE5680A.CFG: No such file or directory)\n" + hint);
 
   // Command mode reads only the port: a file without a frequency will do.
   dir_.write("lab.cfg", "com1\r\n");
@@ -518,8 +601,50 @@ TEST_F(CommandMode, ConfigurationFileOptionAndItsAbsence) {
 
   CommandResult missing = runCommand({"--config", "missing.cfg", "status"});
   EXPECT_EQ(missing.status, ExitStatus::exited(53));
-  EXPECT_EQ(missing.err, "Error 53 at pgm-ctr: startDeviceLink (missing.cfg: No such file or directory)\n");
+  EXPECT_EQ(missing.err, "Error 53 at pgm-ctr: startDeviceLink (missing.cfg: No such file or directory)\n" + hint);
   EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
+// A port the user may not open: the error line as it always was, then which
+// group may open it and how to join it. Run as a user without that group
+// (nobody), which only root can arrange.
+TEST_F(CommandMode, PermissionDeniedNamesTheGroupAndHowToJoinIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  ASSERT_TRUE(startSimulator());
+  char target[4096];
+  const ssize_t size = ::readlink(sim_->linkPath().c_str(), target, sizeof target - 1);
+  ASSERT_GT(size, 0);
+  const std::string pty(target, static_cast<std::size_t>(size));
+  // The simulator's own pseudo-terminal, given to a group as udev gives a
+  // serial adapter to dialout; 20 is dialout on Debian.
+  ASSERT_EQ(::chown(pty.c_str(), 0, 20), 0);
+  ASSERT_EQ(::chmod(pty.c_str(), 0660), 0);
+  const std::string asNobody = "exec setpriv --reuid=65534 --regid=65534 --clear-groups -- '" + programPath() + "' ";
+  CommandResult result = runCommand({"-c", asNobody + "--port " + pty + " status"}, 10s, "/bin/bash");
+  EXPECT_EQ(result.status, ExitStatus::exited(68)) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Error 68 at pgm-ctr: openDeviceLink (" + pty + ": Permission denied)\n"
+                        "The group dialout may use " + pty + "; to join it:\n"
+                        "  sudo usermod -aG dialout $USER\n"
+                        "then log out and in again (a group counts from the next login).\n");
+  // Through a COM1 link the hint names the device it leads to.
+  dir_.write("FE5680A.CFG", "COM1\r\n");
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.file("FE5680A.CFG").c_str(), 0644), 0);
+  CommandResult linked = runCommand({"-c", asNobody + "store"}, 10s, "/bin/bash");
+  EXPECT_EQ(linked.status, ExitStatus::exited(68)) << linked.err;
+  EXPECT_EQ(linked.err, "Error 68 at pgm-ctr: openDeviceLink (COM1 -> " + pty + ": Permission denied)\n"
+                        "The group dialout may use " + pty + "; to join it:\n"
+                        "  sudo usermod -aG dialout $USER\n"
+                        "then log out and in again (a group counts from the next login).\n");
+  // A port that only its owner may open: joining a group is no remedy.
+  ASSERT_EQ(::chmod(pty.c_str(), 0600), 0);
+  CommandResult owned = runCommand({"-c", asNobody + "--port " + pty + " status"}, 10s, "/bin/bash");
+  EXPECT_EQ(owned.status, ExitStatus::exited(68)) << owned.err;
+  EXPECT_EQ(owned.err, "Error 68 at pgm-ctr: openDeviceLink (" + pty + ": Permission denied)\n"
+                       "Only its owner may use " + pty + ": a udev rule can give it a group\n"
+                       "such as dialout (see udev(7)).\n");
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
 }
 
 // The interactive program's fatal errors, on stderr, with their numbers.
@@ -725,6 +850,33 @@ TEST_F(CommandMode, InteractiveProgramWithConfigAndAnUnopenableLog) {
   EXPECT_EQ(simLog().size(), 3u);
 }
 
+// The interactive program shows the same hint, below the error line, which
+// stays first and as it is.
+TEST_F(CommandMode, InteractiveProgramShowsThePermissionHintBelowTheErrorLine) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  ASSERT_TRUE(device());
+  char target[4096];
+  const ssize_t size = ::readlink(sim_->linkPath().c_str(), target, sizeof target - 1);
+  ASSERT_GT(size, 0);
+  const std::string pty(target, static_cast<std::size_t>(size));
+  ASSERT_EQ(::chown(pty.c_str(), 0, 20), 0);  // dialout
+  ASSERT_EQ(::chmod(pty.c_str(), 0660), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.file("FE5680A.CFG").c_str(), 0644), 0);
+  ProgramOptions options;
+  options.path = "/usr/bin/setpriv";
+  options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", programPath()};
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(68)) << program.dump();
+  const std::optional<int> row = program.screen().findRowStartingWith("Error 68 at pgm-ctr: ");
+  ASSERT_TRUE(row) << program.dump();
+  EXPECT_EQ(program.row(*row), "Error 68 at pgm-ctr: openDeviceLink (COM1 -> " + pty + ": Permission denied)");
+  EXPECT_EQ(program.row(*row + 1), "The group dialout may use " + pty + "; to join it:");
+  EXPECT_EQ(program.row(*row + 2), "  sudo usermod -aG dialout $USER");
+  EXPECT_EQ(program.row(*row + 3), "then log out and in again (a group counts from the next login).");
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+}
+
 // ------------------------------------------------------------ usage errors
 
 struct UsageCase {
@@ -776,13 +928,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandMode, HelpPrintsTheUsageOnStdout) {
   CommandResult result = runCommand({"--help"});
+  // Last, where to report problems: the maintainer the package names.
+  EXPECT_TRUE(result.out.ends_with("\n\nReport problems to " + std::string(FE5680A_MAINTAINER_NAME) + " <" +
+                                   FE5680A_MAINTAINER_EMAIL + ">.\n"))
+      << result.out;
+  EXPECT_EQ(runCommand({"-h"}).out, result.out);
   EXPECT_EQ(result.status, ExitStatus::exited(0));
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(result.out.starts_with("Usage: fe5680a [OPTION...]\n       fe5680a [OPTION...] COMMAND [ARGUMENT]\n"))
       << result.out;
-  for (const char* word : {"status", "set EXPR", "step N", "ref EXPR", "store", "serial TEXT", "calc EXPR",
+  for (const char* word : {"status", "set EXPR", "word HEX", "step N", "ref EXPR", "store", "serial TEXT", "calc EXPR",
                            "--port PATH", "--config FILE", "--log FILE", "--json", "--every SECONDS",
-                           "--count N", "--help", "--version"}) {
+                           "--count N", "-h, --help", "-V, --version"}) {
     EXPECT_NE(result.out.find(word), std::string::npos) << word;
   }
   // After a command too: nothing runs.
@@ -791,11 +948,64 @@ TEST_F(CommandMode, HelpPrintsTheUsageOnStdout) {
   EXPECT_EQ(after.out, result.out);
 }
 
-TEST_F(CommandMode, VersionPrintsNameAndVersion) {
-  CommandResult result = runCommand({"--version"});
-  EXPECT_EQ(result.status, ExitStatus::exited(0));
-  EXPECT_EQ(result.out, std::string("fe5680a ") + FE5680A_VERSION + "\n");
+// The version, then the copyright and the licence as LICENSE words them.
+TEST_F(CommandMode, VersionPrintsNameVersionCopyrightAndLicence) {
+  std::string readme = FE5680A_README;
+  std::ifstream licenceFile(readme.substr(0, readme.rfind('/') + 1) + "LICENSE");
+  std::string licenceName;
+  std::getline(licenceFile, licenceName);
+  std::string copyright;
+  while (std::getline(licenceFile, copyright) && !copyright.starts_with("Copyright ")) {
+  }
+  ASSERT_TRUE(copyright.starts_with("Copyright ")) << "LICENSE has no copyright line";
+  for (const char* option : {"--version", "-V"}) {
+    CommandResult result = runCommand({option});
+    EXPECT_EQ(result.status, ExitStatus::exited(0));
+    EXPECT_EQ(result.out, std::string("fe5680a ") + FE5680A_VERSION + "\n" + copyright + "\n" + licenceName +
+                              ": free software; you may change and pass it on under its terms.\n"
+                              "There is NO WARRANTY, to the extent permitted by law.\n")
+        << option;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// What calc prints, handed to step by the shell, " 1" with its blank.
+TEST_F(CommandMode, StepTakesWhatCalcPrints) {
+  ASSERT_TRUE(device());
+  const std::string program = "'" + programPath() + "'";
+  CommandResult result =
+      runCommand({"-c", program + " step \"$(" + program + " calc '2 1 -')\" && " + program +
+                            " step \"$(" + program + " calc '0 2 -')\""},
+                 10s, "/bin/bash");
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
   EXPECT_EQ(result.err, "");
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B147SN000001", "S", "S", "F=32F0B145SN000001", "S"}));
+}
+
+// A backup is the JSON status; the restore gives the device its word,
+// reference and serial field back exactly, with no round trip through
+// hertz: the very word digits go out.
+TEST_F(CommandMode, BackupAndRestoreGiveTheDeviceItsStateBack) {
+  ASSERT_TRUE(device({"--word", "1234ABCD", "--reference", "50255055.468750", "--serial", "AB CD"}));
+  const std::string program = "'" + programPath() + "'";
+  CommandResult backup = runCommand({"-c", program + " --json status >backup.json"}, 10s, "/bin/bash");
+  ASSERT_EQ(backup.status, ExitStatus::exited(0)) << backup.err;
+  ASSERT_EQ(runCommand({"ref", "50255000"}).status, ExitStatus::exited(0));
+  ASSERT_EQ(runCommand({"set", "10e6"}).status, ExitStatus::exited(0));
+  ASSERT_EQ(runCommand({"serial", "SN000009"}).status, ExitStatus::exited(0));
+  const std::size_t beforeRestore = simLog().size();
+  CommandResult restore = runCommand(
+      {"-c", program + " ref \"$(jq -r .reference_hz backup.json)\" >/dev/null && " + program +
+                 " serial \"\\\"$(jq -r .serial backup.json)\\\"\" >/dev/null && " + program +
+                 " word \"$(jq -r .word backup.json)\""},
+      10s, "/bin/bash");
+  EXPECT_EQ(restore.status, ExitStatus::exited(0)) << restore.err;
+  EXPECT_EQ(restore.out,
+            "R=50255055.468750Hz F=1234ABCDAB CD            3573948.432791 Hz 1234ABCD hex\n");
+  const std::vector<std::string> log = simLog();
+  EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(beforeRestore), log.end()),
+            (std::vector<std::string>{"S", "R=50255055.468750", "S", "S", "F=32F0B146AB CD   ", "S", "S",
+                                      "F=1234ABCDAB CD   ", "S"}));
 }
 
 // -------------------------------------------------------------------- calc

@@ -49,7 +49,40 @@ TEST_P(Completion, OffersWhatMayStandThere) {
   EXPECT_EQ(complete(c.words), expected);
 }
 
-const std::vector<std::string> kAllCommands = {"calc", "ref", "serial", "set", "status", "step", "store"};
+// The usage that --help prints is the program's own list of commands and
+// options: the completion offers exactly those.
+TEST_F(Completion, OffersEveryCommandAndOptionTheUsageNames) {
+  CommandRun help(dir_, {"--help"});
+  ASSERT_EQ(help.waitForExit(), ExitStatus::exited(0)) << help.dump();
+  std::vector<std::string> commands, options;
+  std::istringstream lines(help.out());
+  std::vector<std::string>* section = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "Commands:") section = &commands;
+    if (line.starts_with("Options")) section = &options;
+    if (line.empty()) section = nullptr;
+    // "  status ...", "  -h, --help ...": the words in front of the text.
+    if (section == nullptr || !line.starts_with("  ") || line[2] == ' ') continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      if (section == &commands) {
+        commands.push_back(word);
+        break;
+      }
+      if (!word.starts_with("-")) break;
+      if (word.ends_with(",")) word.pop_back();
+      options.push_back(word);
+    }
+  }
+  std::sort(commands.begin(), commands.end());
+  std::sort(options.begin(), options.end());
+  ASSERT_FALSE(commands.empty()) << help.out();
+  EXPECT_EQ(complete({""}), commands);
+  EXPECT_EQ(complete({"-"}), options);
+}
+
+const std::vector<std::string> kAllCommands = {"calc", "ref",  "serial", "set",
+                                               "status", "step", "store",  "word"};
 const std::vector<std::string> kAllOptions = {"--config", "--count", "--every", "--help",
                                               "--json",   "--log",   "--port",  "--version"};
 
@@ -59,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"Commands", {""}, kAllCommands},
         CompletionCase{"CommandPrefix", {"st"}, {"status", "step", "store"}},
         CompletionCase{"Options", {"--"}, kAllOptions},
+        CompletionCase{"ShortAndLongOptions", {"-"}, [] {
+                         std::vector<std::string> all = kAllOptions;
+                         all.insert(all.end(), {"-V", "-h"});
+                         return all;
+                       }()},
+        CompletionCase{"CommandAfterShortOption", {"-h", "wo"}, {"word"}},
+        CompletionCase{"WordArgument", {"word", ""}, {}},
+        CompletionCase{"OptionsAfterWordArgument", {"word", "32F0B146", "--j"}, {"--json"}},
         CompletionCase{"OptionPrefix", {"--c"}, {"--config", "--count"}},
         CompletionCase{"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"},
                        {"serial", "set", "status", "step", "store"}},

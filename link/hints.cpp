@@ -1,0 +1,23 @@
+#include "link/hints.h"
+
+namespace devicelink {
+
+std::string permissionHint(std::string_view device, const platform::DeviceAccess& access) {
+  const std::string path(device);
+  const std::string& group = access.group;
+  // Joining the group would not help, or would mean joining root's.
+  const std::string udev = ": a udev rule can give it a group\nsuch as dialout (see udev(7)).";
+  if (!access.groupMayReadWrite) return "Only its owner may use " + path + udev;
+  if (access.rootGroup) return "Only root's group may use " + path + udev;
+  if (access.processHasGroup) {
+    return "The group " + group + " may use " + path + " and this login has it:\ncheck its mode and ACL (ls -l " +
+           path + ").";
+  }
+  if (access.userListed) {
+    return "You joined the group " + group + " after this login began:\nlog out and in again to use " + path + ".";
+  }
+  return "The group " + group + " may use " + path + "; to join it:\n  sudo usermod -aG " + group +
+         " $USER\nthen log out and in again (a group counts from the next login).";
+}
+
+}  // namespace devicelink

@@ -1,0 +1,21 @@
+#pragma once
+// What to do about a fatal error: the lines that follow "Error N at
+// pgm-ctr: ..." when the cause is one the user can mend.
+
+#include <string>
+#include <string_view>
+
+#include "platform/device_access.h"
+
+namespace devicelink {
+
+/// Command mode without a port: neither --port nor a configuration file.
+inline constexpr std::string_view kNoConfigurationHint =
+    "Name the port with --port (e.g. --port /dev/ttyUSB0), or a configuration file with --config FILE.";
+
+/// The port `device` could not be opened, permission denied: which group
+/// may open it and how to join it, or why joining is no remedy. Lines
+/// separated by "\n", without a final one.
+std::string permissionHint(std::string_view device, const platform::DeviceAccess& access);
+
+}  // namespace devicelink

@@ -1,0 +1,39 @@
+#include "link/hints.h"
+
+#include <gtest/gtest.h>
+
+namespace devicelink {
+namespace {
+
+// What a "Permission denied" tells the user, by how the device's group stands.
+TEST(Hints, PermissionDeniedSaysWhichGroupAndHowToJoinIt) {
+  struct Case {
+    platform::DeviceAccess access;
+    const char* hint;
+  } cases[] = {
+      {{"dialout", true, false, false, false},
+       "The group dialout may use /dev/ttyUSB0; to join it:\n"
+       "  sudo usermod -aG dialout $USER\n"
+       "then log out and in again (a group counts from the next login)."},
+      {{"uucp", true, false, false, false},
+       "The group uucp may use /dev/ttyUSB0; to join it:\n"
+       "  sudo usermod -aG uucp $USER\n"
+       "then log out and in again (a group counts from the next login)."},
+      // Joined, but this login started before.
+      {{"dialout", true, false, false, true},
+       "You joined the group dialout after this login began:\nlog out and in again to use /dev/ttyUSB0."},
+      {{"dialout", true, false, true, true},
+       "The group dialout may use /dev/ttyUSB0 and this login has it:\ncheck its mode and ACL (ls -l /dev/ttyUSB0)."},
+      // Joining would not help: the group may not read and write, or it is root's.
+      {{"dialout", false, false, false, false},
+       "Only its owner may use /dev/ttyUSB0: a udev rule can give it a group\nsuch as dialout (see udev(7))."},
+      {{"root", true, true, false, false},
+       "Only root's group may use /dev/ttyUSB0: a udev rule can give it a group\nsuch as dialout (see udev(7))."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(permissionHint("/dev/ttyUSB0", c.access), c.hint) << c.access.group;
+  }
+}
+
+}  // namespace
+}  // namespace devicelink
