@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "sim/command_line.h"
+#include "sim/serial_lines.h"
 
 namespace sim {
 namespace {
