@@ -2,10 +2,12 @@
 // The simulator's command line.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "sim/device.h"
 
@@ -21,6 +23,23 @@ struct Options {
   std::chrono::milliseconds replyDelay{0};
   bool help = false;  ///< --help: print helpText() and do nothing else
 };
+
+/// One fault of --fault: its name, its text in --help and what it sets. A
+/// fault that sets a flag is given by its name alone; one that sets a number
+/// as "name=N". The parser, --help and the check of the manuals all read
+/// these rows, so a fault is added here and nowhere else in this file.
+struct FaultRow {
+  std::string_view name;
+  std::string_view help;
+  std::variant<bool Faults::*, std::optional<std::uint64_t> Faults::*> effect;
+
+  bool takesCount() const { return effect.index() == 1; }
+  /// As the usage and the manuals write it: "silent", "dribble=N".
+  std::string usage() const { return std::string(name) + (takesCount() ? "=N" : ""); }
+};
+
+/// Every fault, in the order --help lists them.
+std::span<const FaultRow> faultRows();
 
 struct ParsedOptions {
   std::optional<Options> options;  ///< null on a bad command line
