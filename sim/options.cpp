@@ -4,6 +4,7 @@
 #include <array>
 
 #include "sim/numbers.h"
+#include "sim/version.h"
 
 namespace sim {
 namespace {
@@ -97,6 +98,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
       options.help = true;
       continue;
     }
+    if (option == "--version" || option == "-V") {
+      options.version = true;
+      continue;
+    }
     if (option == "--pace") {
       options.pace = true;
       continue;
@@ -154,12 +159,13 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     }
   }
 
-  if (!options.help && options.linkPath.empty()) return fail("--link PATH is required");
+  if (!options.help && !options.version && options.linkPath.empty()) return fail("--link PATH is required");
   return ParsedOptions{std::move(options), {}};
 }
 
 std::string helpText() {
   return R"(Usage: fe5680a-sim --link PATH [options]
+       fe5680a-sim --help | --version
 
 Simulates an FE-5680A rubidium frequency standard on a pseudo-terminal.
 PATH becomes a symbolic link to the terminal once it is ready and is removed
@@ -194,11 +200,20 @@ Options:
   --delay-ms N          wait N ms before every reply
   --report-offset N     "S" reports word+N (modulo 2^32; N may be negative)
   --fault NAME          misbehave; may be given more than once:
-)" + faultHelp() + R"(  --help                print this text
+)" + faultHelp() + R"(  --help, -h            print this text
+  --version, -V         print the version
 
 Exit status: 0 after a signal or a hang-up fault, 1 when the terminal, link,
 log or EEPROM file cannot be set up, 2 for a bad command line.
 )";
+}
+
+std::string versionText() {
+  // The program's name, then its package in parentheses: a subsidiary
+  // program's first line, read by scripts as "the version after the last
+  // blank".
+  return std::string("fe5680a-sim (fe5680a) ") + kVersion + "\n" + kCopyright + "\n" + kLicence +
+         "; there is no warranty.\n";
 }
 
 }  // namespace sim

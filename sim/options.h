@@ -21,7 +21,8 @@ struct Options {
   std::optional<std::string> logPath;
   bool pace = false;
   std::chrono::milliseconds replyDelay{0};
-  bool help = false;  ///< --help: print helpText() and do nothing else
+  bool help = false;     ///< --help: print helpText() and do nothing else
+  bool version = false;  ///< --version: print versionText() and do nothing else
 };
 
 /// One fault of --fault: its name, its text in --help and what it sets. A
@@ -47,12 +48,16 @@ struct ParsedOptions {
 };
 
 /// Reads the arguments after the program name. Every option that takes a
-/// value takes it as the next argument. --link is required unless --help is
-/// given. Repeating a value option keeps the last value; --fault adds to the
+/// value takes it as the next argument. --link is required unless --help or
+/// --version is given. Repeating a value option keeps the last value; --fault adds to the
 /// faults, but gives a count (silent-after=, hangup-after=) only once.
 ParsedOptions parseOptions(std::span<const std::string_view> args);
 
 /// The usage text for --help, option list included.
 std::string helpText();
+
+/// What --version prints: "fe5680a-sim (fe5680a) VERSION", then the
+/// copyright and licence lines.
+std::string versionText();
 
 }  // namespace sim

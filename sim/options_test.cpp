@@ -137,14 +137,22 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
   }
 }
 
-TEST(Options, HelpNeedsNoLinkAndListsEveryOptionAndFault) {
-  const ParsedOptions parsed = parse({"--help"});
-  ASSERT_TRUE(parsed.options) << parsed.error;
-  EXPECT_TRUE(parsed.options->help);
+TEST(Options, HelpAndVersionNeedNoLinkInEitherForm) {
+  for (std::string_view flag : {"--help", "-h", "--version", "-V"}) {
+    const ParsedOptions parsed = parse({flag});
+    ASSERT_TRUE(parsed.options) << flag << ": " << parsed.error;
+    const bool help = flag == "--help" || flag == "-h";
+    EXPECT_EQ(parsed.options->help, help) << flag;
+    EXPECT_EQ(parsed.options->version, !help) << flag;
+  }
+  EXPECT_TRUE(versionText().starts_with("fe5680a-sim (fe5680a) ")) << versionText();
+}
+
+TEST(Options, HelpListsEveryOptionAndFault) {
   const std::string help = helpText();
   for (const char* option : {"--link", "--reference", "--word", "--serial", "--no-serial",
                              "--eeprom", "--pace", "--log", "--delay-ms", "--report-offset",
-                             "--fault", "--help"}) {
+                             "--fault", "--help", "-h", "--version", "-V"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   // Each fault's usage and its whole text, however the lines were broken,

@@ -10,6 +10,19 @@
 #include "sim/options.h"
 #include "sim/pty_server.h"
 
+namespace {
+
+// What --help and --version print; a text that could not be written (a full
+// disk, say) is no success.
+int printOnStdout(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  std::cerr << "fe5680a-sim: standard output: write error\n";
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const sim::ParsedOptions parsed = sim::parseOptions(args);
@@ -18,10 +31,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const sim::Options& options = *parsed.options;
-  if (options.help) {
-    std::cout << sim::helpText();
-    return 0;
-  }
+  if (options.help) return printOnStdout(sim::helpText());
+  if (options.version) return printOnStdout(sim::versionText());
 
   sim::DeviceState initial = options.initial;
   sim::Device::Store store;

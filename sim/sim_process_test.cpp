@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/version.h"
+
 extern char** environ;
 
 namespace {
@@ -59,8 +61,10 @@ class SimProcess : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Starts the simulator with `args`; its output goes to DIR/<tag>.out/.err.
-  pid_t start(const std::vector<std::string>& args, const std::string& tag = "sim") {
+  // Starts the simulator with `args`; its output goes to DIR/<tag>.out/.err,
+  // or standard output to `outPath` when one is given.
+  pid_t start(const std::vector<std::string>& args, const std::string& tag = "sim",
+              const std::string& outPath = "") {
     std::vector<std::string> all{kSimulator};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -68,7 +72,7 @@ class SimProcess : public ::testing::Test {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string out = (dir_ / (tag + ".out")).string();
+    const std::string out = outPath.empty() ? (dir_ / (tag + ".out")).string() : outPath;
     const std::string err = (dir_ / (tag + ".err")).string();
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -308,6 +312,41 @@ TEST_F(SimProcess, BadCommandLineExitsTwoWithAMessageAndHelpExitsZero) {
   const pid_t help = start({"--help"}, "help");
   EXPECT_EQ(waitExit(help), 0);
   EXPECT_NE(slurp(dir_ / "help.out").find("--link PATH"), std::string::npos);
+}
+
+// --help and --version, long or short, need no link, open nothing and print
+// on stdout only; output that cannot be written is a failure.
+TEST_F(SimProcess, HelpAndVersionInBothFormsPrintOnlyTheirText) {
+  const std::string version = std::string("fe5680a-sim (fe5680a) ") + sim::kVersion + "\n";
+  ASSERT_NE(std::string_view(sim::kVersion), "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Case> table = {
+      {{"--help"}, "Usage: fe5680a-sim --link PATH [options]\n"},
+      {{"-h"}, "Usage: fe5680a-sim --link PATH [options]\n"},
+      {{"--version"}, version},
+      {{"-V"}, version},
+      {{"--link", link_, "--version"}, version},
+  };
+  for (const Case& c : table) {
+    const std::string shown = c.args.back();
+    const pid_t pid = start(c.args, "info");
+    EXPECT_EQ(waitExit(pid), 0) << shown;
+    const std::string out = slurp(dir_ / "info.out");
+    EXPECT_TRUE(out.starts_with(c.firstLine)) << shown << ": " << out;
+    EXPECT_EQ(slurp(dir_ / "info.err"), "") << shown;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << shown;
+    if (c.firstLine == version) {
+      EXPECT_NE(out.find("\nCopyright (c) "), std::string::npos) << out;
+      EXPECT_NE(out.find("\nMIT License"), std::string::npos) << out;
+    }
+
+    const pid_t full = start(c.args, "full", "/dev/full");
+    EXPECT_EQ(waitExit(full), 1) << shown << " into /dev/full";
+    EXPECT_NE(slurp(dir_ / "full.err").find("write error"), std::string::npos) << shown;
+  }
 }
 
 // A link already at the path is replaced only when it is of no use to anyone
