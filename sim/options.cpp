@@ -106,6 +106,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
       options.pace = true;
       continue;
     }
+    if (option == "--background") {
+      options.background = true;
+      continue;
+    }
     if (option == "--no-serial") {
       options.behaviour.serialInStatus = false;
       continue;
@@ -170,9 +174,10 @@ std::string helpText() {
 Simulates an FE-5680A rubidium frequency standard on a pseudo-terminal.
 PATH becomes a symbolic link to the terminal once it is ready and is removed
 on exit while it still leads there; the terminal's own path is printed on
-standard output. A link already at PATH is replaced only when it is dangling
-or leads to a pseudo-terminal; any other is refused (exit status 1). Runs
-until SIGTERM, SIGINT or SIGHUP (exit status 0).
+standard output (with --background: the simulator's PID instead). A link
+already at PATH is replaced only when it is dangling or leads to a
+pseudo-terminal; any other is refused (exit status 1). Runs until SIGTERM,
+SIGINT or SIGHUP (exit status 0).
 
 Commands (each ends with CR; LF is ignored; lines are cut at 4096 bytes):
   S              two items: "R=<reference 8.6 digits>Hz F=<word><serial>"
@@ -186,6 +191,8 @@ Every item ends with CR LF.
 
 Options:
   --link PATH           where to put the symbolic link (required)
+  --background          return once the link is made, leaving the simulator
+                        running in a session of its own; prints its PID
   --reference DECIMAL   initial reference in Hz (default 50255000), below 10^8
   --word HEX            initial word, 8 hex digits (default 32F0B146)
   --serial TEXT         initial serial field (default SN000001), cut/padded to 8

@@ -20,6 +20,7 @@ struct Options {
   std::optional<std::string> eepromPath;
   std::optional<std::string> logPath;
   bool pace = false;
+  bool background = false;  ///< return once the link is made, the PID on stdout
   std::chrono::milliseconds replyDelay{0};
   bool help = false;     ///< --help: print helpText() and do nothing else
   bool version = false;  ///< --version: print versionText() and do nothing else

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/background.h"
 #include "sim/device.h"
 #include "sim/eeprom.h"
 #include "sim/options.h"
@@ -52,8 +53,22 @@ int main(int argc, char** argv) {
     };
   }
 
+  // In the background the starting process waits only for the link; it
+  // hears of the child's failures through their shared stderr.
+  int readyFd = -1;
+  if (options.background) {
+    const sim::Detached detached = sim::detach(std::cout, std::cerr);
+    if (!detached.inChild) return detached.exitStatus;
+    readyFd = detached.readyFd;
+  }
+  const sim::ReadyNotice ready = [readyFd](const std::string& terminalPath) {
+    if (readyFd >= 0) return sim::announceReady(readyFd, std::cerr);
+    std::cout << terminalPath << std::endl;
+    return true;
+  };
+
   sim::Device device(initial, options.behaviour, store);
   const sim::ServerSettings settings{options.linkPath, options.logPath, options.pace,
                                      options.replyDelay};
-  return sim::serve(settings, device, std::cout, std::cerr);
+  return sim::serve(settings, device, ready, std::cerr);
 }

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -438,6 +439,118 @@ TEST_F(SimProcess, EepromThroughASymbolicLinkWritesItsTarget) {
       EXPECT_EQ(entry.path(), target) << "left behind: " << entry.path();
     }
   }
+}
+
+// --background, as the documents use it: the starting command returns once
+// the link is made and prints the PID of a simulator that goes on. The test
+// is the subreaper of what it starts, so the detached simulator becomes its
+// child again and its exit status can be had.
+class SimBackground : public SimProcess {
+ protected:
+  void SetUp() override {
+    SimProcess::SetUp();
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1UL, 0UL, 0UL, 0UL), 0);
+  }
+  void TearDown() override {
+    SimProcess::TearDown();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0UL, 0UL, 0UL, 0UL);
+  }
+
+  // No process of ours is left, the detached one included.
+  static bool nothingLeftRunning() {
+    int status = 0;
+    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+  }
+};
+
+TEST_F(SimBackground, ReturnsWithTheLinkReadyAndTheSimulatorsPid) {
+  const std::string log = (dir_ / "sim.log").string();
+  // Through a shell's $(...), which reads the output to its end: the
+  // simulator must not hold it open.
+  const std::string script = "pid=$('" + std::string(kSimulator) + "' --background --link '" +
+                             link_ + "' --log '" + log + "') || exit 9; echo \"$pid\"";
+  std::vector<std::string> argv{"/bin/sh", "-c", script};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = (dir_ / "sh.out").string();
+  const std::string err = (dir_ / "sh.err").string();
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t shell = -1;
+  ASSERT_EQ(posix_spawn(&shell, "/bin/sh", &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  running_.push_back(shell);
+  ASSERT_EQ(waitExit(shell), 0) << slurp(err);
+
+  // At once, with no wait: the link leads to a terminal that answers.
+  std::error_code ec;
+  EXPECT_TRUE(fs::read_symlink(link_, ec).string().starts_with("/dev/pts/")) << ec.message();
+  const std::string printed = slurp(out);
+  ASSERT_FALSE(printed.empty());
+  ASSERT_EQ(printed.find_first_not_of("0123456789"), printed.size() - 1) << printed;
+  const pid_t pid = std::stoi(printed);
+  running_.push_back(pid);
+  const int port = openPort();
+  send(port, "S\r");
+  EXPECT_EQ(readItems(port, 2),
+            "R=50255000.000000Hz F=32F0B146SN000001\r\n" + std::string(kStatusTail));
+  EXPECT_EQ(slurp(log), "S\n");
+
+  // The PID is the live simulator, in a session of its own.
+  EXPECT_EQ(fs::canonical("/proc/" + std::to_string(pid) + "/exe"), fs::canonical(kSimulator));
+  EXPECT_EQ(::getsid(pid), pid);
+  EXPECT_EQ(slurp(err), "");
+
+  closePort(port);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  EXPECT_TRUE(nothingLeftRunning());
+}
+
+// What stops the simulator before its link exists is the starting
+// command's failure: its message and status, and no simulator left behind.
+TEST_F(SimBackground, AFailureBeforeTheLinkIsTheStartingCommandsAndLeavesNothing) {
+  std::ofstream(dir_ / "file") << "not a link";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    std::string outPath;  // standard output, when not a file of the test's
+  };
+  const std::vector<Case> table = {
+      {{"--link", (dir_ / "missing" / "COM1").string()}, "cannot make the link", ""},
+      {{"--link", (dir_ / "file").string()}, "exists and is not a symbolic link", ""},
+      {{"--link", link_, "--log", (dir_ / "missing" / "log").string()}, "No such file", ""},
+      {{"--link", link_, "--eeprom", (dir_ / "file").string()}, "not an EEPROM file", ""},
+      // The PID cannot be told: the simulator is stopped again.
+      {{"--link", link_}, "write error", "/dev/full"},
+  };
+  for (const Case& c : table) {
+    std::vector<std::string> args{"--background"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const pid_t pid = start(args, "bg", c.outPath);
+    EXPECT_EQ(waitExit(pid), 1) << c.message;
+    EXPECT_NE(slurp(dir_ / "bg.err").find(c.message), std::string::npos)
+        << c.message << ": " << slurp(dir_ / "bg.err");
+    if (c.outPath.empty()) {
+      EXPECT_EQ(slurp(dir_ / "bg.out"), "") << c.message;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << c.message;
+    EXPECT_TRUE(nothingLeftRunning()) << c.message;
+    EXPECT_EQ(slurp(dir_ / "file"), "not a link");
+  }
+}
+
+// A bad command line is found before anything starts, as without it.
+TEST_F(SimBackground, ABadCommandLineExitsTwoBeforeAnythingStarts) {
+  const pid_t pid = start({"--background", "--link", link_, "--delay-ms", "ten"}, "bad");
+  EXPECT_EQ(waitExit(pid), 2);
+  EXPECT_NE(slurp(dir_ / "bad.err").find("--delay-ms"), std::string::npos);
+  EXPECT_EQ(slurp(dir_ / "bad.out"), "");
+  EXPECT_TRUE(nothingLeftRunning());
 }
 
 }  // namespace
