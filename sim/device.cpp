@@ -95,6 +95,7 @@ Reply Device::status(std::string_view) {
     first += serial;
   }
   if (faults.shortReply) first.resize(kShortReplyLength);
+  const std::chrono::milliseconds late(faults.lateStatusMs.value_or(0));
 
   std::string bytes = first + std::string(kEnd) + std::string(kStatusTail) + std::string(kEnd);
   if (faults.hangupMidReply && !midReplyHangupDone_) {
@@ -102,7 +103,9 @@ Reply Device::status(std::string_view) {
     bytes.resize(kMidReplyLength);
     return Reply{bytes, true};
   }
-  return Reply{bytes, false};
+  Reply reply{bytes, false};
+  reply.lateBy = late;
+  return reply;
 }
 
 Reply Device::setWord(std::string_view argument) {
