@@ -95,7 +95,6 @@ Reply Device::status(std::string_view) {
     first += serial;
   }
   if (faults.shortReply) first.resize(kShortReplyLength);
-  const std::chrono::milliseconds late(faults.lateStatusMs.value_or(0));
 
   std::string bytes = first + std::string(kEnd) + std::string(kStatusTail) + std::string(kEnd);
   if (faults.hangupMidReply && !midReplyHangupDone_) {
@@ -103,9 +102,7 @@ Reply Device::status(std::string_view) {
     bytes.resize(kMidReplyLength);
     return Reply{bytes, true};
   }
-  Reply reply{bytes, false};
-  reply.lateBy = late;
-  return reply;
+  return Reply{bytes, false};
 }
 
 Reply Device::setWord(std::string_view argument) {

@@ -45,8 +45,6 @@ struct Faults {
   /// Every reply character comes N ms after the one before (the first N ms
   /// after the command).
   std::optional<std::uint64_t> dribbleMs;
-  /// Every "S" reply starts N ms late (scratch fault).
-  std::optional<std::uint64_t> lateStatusMs;
 
   friend bool operator==(const Faults&, const Faults&) = default;
 };
@@ -64,7 +62,6 @@ struct Reply {
   bool hangUp = false;  ///< after sending `bytes`, hang up the line
   bool flood = false;   ///< after sending `bytes`, send kFloodByte without end
   std::chrono::milliseconds characterGap{0};  ///< before each character of `bytes`
-  std::chrono::milliseconds lateBy{0};         ///< before the first character
 
   friend bool operator==(const Reply&, const Reply&) = default;
 };

@@ -58,14 +58,6 @@ TEST(DeviceCommands, EachLineGivesItsReplyAndState) {
   }
 }
 
-TEST(DeviceFaults, LateStatusDelaysOnlyTheStatusReply) {
-  Behaviour behaviour;
-  behaviour.faults.lateStatusMs = 300;
-  Device device(DeviceState{}, behaviour);
-  EXPECT_EQ(device.handle("S").lateBy.count(), 300);
-  EXPECT_EQ(device.handle("E").lateBy.count(), 0);
-}
-
 TEST(DeviceCommands, StatusShowsWhatTheCommandsSetAtTheFixedPositions) {
   Device device(DeviceState{}, Behaviour{});
   device.handle("F=0abcdef9Serial#1");

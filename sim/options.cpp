@@ -28,7 +28,6 @@ constexpr auto kFaultRows = std::to_array<FaultRow>({
     {"flood", "answers the first \"S\" with \"X\" bytes, without end and without a line end",
      &Faults::flood},
     {"dribble", "every reply character N ms after the one before", &Faults::dribbleMs},
-    {"late-status", "every \"S\" reply starts N ms late", &Faults::lateStatusMs},
 });
 
 // An empty result means the fault was taken.

@@ -321,7 +321,7 @@ Outcome Server::handleLine(const std::string& line) {
   log(line);
   const Reply reply = device_.handle(line);
   if (!reply.bytes.empty() || reply.flood) {
-    Outcome o = waitUntil(Clock::now() + settings_.replyDelay + reply.lateBy);
+    Outcome o = waitUntil(Clock::now() + settings_.replyDelay);
     if (o == Outcome::Continue) o = send(reply.bytes, reply.characterGap);
     if (o == Outcome::Continue && reply.flood) o = flood();
     if (o != Outcome::Continue) return o;

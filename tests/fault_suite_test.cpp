@@ -123,8 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LowerCaseWordDigits", kConfig, {"--fault", "lowercase-word"}, "]Q", 0, 3,
                   {"F=32f0b146SN000001        10394150.852954 Hz 34F2B146 hex"},
                   {"S", kStartUpWord, "S", "F=34F2B147SN000001", "S"}},
-        FaultCase{"LateStatus", kConfig, {"--fault", "late-status=2500"}, "", 24, 0,
-                  {"no answer from the device for 2 seconds"}, {"S"}},
         // 1.8 s before every reply is still inside the 2 s limit.
         FaultCase{"ReplyDelayedJustUnderTheLimit", kConfig, {"--delay-ms", "1800"}, "SQ", 0, 3,
                   {"10000000.004566 Hz 32F0B146 hex"}, {"S", kStartUpWord, "S", "S"}},
