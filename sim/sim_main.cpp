@@ -10,6 +10,7 @@
 #include "sim/eeprom.h"
 #include "sim/options.h"
 #include "sim/pty_server.h"
+#include "sim/standard_descriptors.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ int printOnStdout(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without /dev/null there is nothing safe to print with.
+  if (!sim::fillStandardDescriptors()) return 1;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const sim::ParsedOptions parsed = sim::parseOptions(args);
   if (!parsed.options) {

@@ -76,8 +76,14 @@ class SimProcess : public ::testing::Test {
     const std::string out = outPath.empty() ? (dir_ / (tag + ".out")).string() : outPath;
     const std::string err = (dir_ / (tag + ".err")).string();
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stdoutFd_ >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, stdoutFd_, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int fd : closed_) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, kSimulator, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -160,6 +166,8 @@ class SimProcess : public ::testing::Test {
 
   fs::path dir_;
   std::string link_;
+  std::vector<int> closed_;  // standard descriptors the next start() leaves closed
+  int stdoutFd_ = -1;        // standard output for the next start(), if not a file
   std::vector<pid_t> running_;
   std::vector<int> fds_;
 };
@@ -248,6 +256,36 @@ TEST_F(SimProcess, EachStopSignalRemovesTheLinkAndExitsZero) {
     ::kill(pid, signal);
     EXPECT_EQ(waitExit(pid), 0) << "signal " << signal;
     EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << "signal " << signal;
+  }
+}
+
+// Started with standard descriptors closed, the simulator must not let its
+// terminal or log take their numbers: the terminal's path it prints would go
+// to the program as if the device had sent it, or into the log.
+TEST_F(SimProcess, ClosedStandardDescriptorsAreNotTakenByTheTerminalOrTheLog) {
+  const std::string log = (dir_ / "sim.log").string();
+  for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1},
+                                         std::vector<int>{0, 1, 2}}) {
+    for (const bool logging : {false, true}) {
+      const std::string shown = std::to_string(closed.size()) + " closed, log " +
+                                (logging ? "on" : "off");
+      fs::remove(log);
+      closed_ = closed;
+      std::vector<std::string> args;
+      if (logging) args = {"--log", log};
+      const pid_t pid = startReady(args);
+      int port = openPort();
+      send(port, "S\r");
+      EXPECT_EQ(readItems(port, 2),
+                "R=50255000.000000Hz F=32F0B146SN000001\r\n" + std::string(kStatusTail))
+          << shown;
+      if (logging) {
+        EXPECT_EQ(slurp(log), "S\n") << shown;
+      }
+      closePort(port);
+      ::kill(pid, SIGTERM);
+      EXPECT_EQ(waitExit(pid), 0) << shown;
+    }
   }
 }
 
