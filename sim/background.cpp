@@ -1,6 +1,7 @@
 #include "sim/background.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,8 @@ Detached detach(std::ostream& out, std::ostream& err) {
   } while (n < 0 && errno == EINTR);
   ::close(pipeFds[0]);
   if (n == 1 && byte == kReady) {
+    // A reader that has gone must not kill us before we can stop the child.
+    std::signal(SIGPIPE, SIG_IGN);
     out << child << '\n' << std::flush;
     if (out) return Detached{false, 0, -1};
     err << "fe5680a-sim: standard output: write error; the simulator is stopped\n";
@@ -72,8 +75,12 @@ Detached detach(std::ostream& out, std::ostream& err) {
 }
 
 bool announceReady(int readyFd, std::ostream& err) {
+  struct stat st {};
+  const bool errorIsPipe =
+      ::fstat(STDERR_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) {
+  if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+      (errorIsPipe && ::dup2(null, STDERR_FILENO) < 0)) {
     err << "fe5680a-sim: /dev/null: " << errnoText() << '\n';
     if (null >= 0) ::close(null);
     ::close(readyFd);

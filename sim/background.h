@@ -27,8 +27,10 @@ struct Detached {
 Detached detach(std::ostream& out, std::ostream& err);
 
 /// In the child, once the link is made: standard input and output go to
-/// /dev/null (so a caller reading our output to its end, as `$(...)` does,
-/// is not kept waiting), then the starting process is told. False, with a
+/// /dev/null, and so does standard error when it is a pipe or a socket (a
+/// caller reading them to their end, as `$(...)` does, is not kept waiting;
+/// a terminal or a file keeps the later messages). Then the starting process
+/// is told. False, with a
 /// message on `err`, when it cannot be told (it is gone, say); nobody then
 /// knows of this simulator and it should end.
 bool announceReady(int readyFd, std::ostream& err);

@@ -490,8 +490,60 @@ class SimBackground : public SimProcess {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1UL, 0UL, 0UL, 0UL), 0);
   }
   void TearDown() override {
+    // A test that failed half-way may leave a detached simulator: ours now.
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      std::istringstream fields(line.substr(line.rfind(')') + 1));
+      std::string state;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      if (parent == ::getpid()) running_.push_back(std::stoi(name));
+    }
     SimProcess::TearDown();
     ::prctl(PR_SET_CHILD_SUBREAPER, 0UL, 0UL, 0UL, 0UL);
+  }
+
+  // Runs `script` with /bin/sh, its output into DIR/sh.out and sh.err; the
+  // exit status, or -1 after 5 s.
+  int runShell(const std::string& script) {
+    std::vector<std::string> argv{"/bin/sh", "-c", script};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (dir_ / "sh.out").string();
+    const std::string err = (dir_ / "sh.err").string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t shell = -1;
+    const int rc = posix_spawn(&shell, "/bin/sh", &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0);
+    if (rc != 0) return -1;
+    running_.push_back(shell);
+    return waitExit(shell);
+  }
+
+  // The PID a shell script printed, taken into running_; -1 if it is none.
+  pid_t printedPid() {
+    const std::string printed = slurp(dir_ / "sh.out");
+    EXPECT_EQ(printed.find_first_not_of("0123456789"), printed.size() - 1) << printed;
+    if (printed.size() < 2 || !printed.ends_with('\n')) return -1;
+    const pid_t pid = std::stoi(printed);
+    running_.push_back(pid);
+    return pid;
+  }
+
+  std::string simCall(const std::string& options) const {
+    std::string call = "'";
+    call += kSimulator;
+    call += "' --background --link '" + link_ + "' " + options;
+    return call;
   }
 
   // No process of ours is left, the detached one included.
@@ -505,32 +557,15 @@ TEST_F(SimBackground, ReturnsWithTheLinkReadyAndTheSimulatorsPid) {
   const std::string log = (dir_ / "sim.log").string();
   // Through a shell's $(...), which reads the output to its end: the
   // simulator must not hold it open.
-  const std::string script = "pid=$('" + std::string(kSimulator) + "' --background --link '" +
-                             link_ + "' --log '" + log + "') || exit 9; echo \"$pid\"";
-  std::vector<std::string> argv{"/bin/sh", "-c", script};
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string out = (dir_ / "sh.out").string();
+  ASSERT_EQ(runShell("pid=$(" + simCall("--log '" + log + "'") + ") || exit 9; echo \"$pid\""), 0)
+      << slurp(dir_ / "sh.err");
   const std::string err = (dir_ / "sh.err").string();
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t shell = -1;
-  ASSERT_EQ(posix_spawn(&shell, "/bin/sh", &actions, nullptr, args.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  running_.push_back(shell);
-  ASSERT_EQ(waitExit(shell), 0) << slurp(err);
 
   // At once, with no wait: the link leads to a terminal that answers.
   std::error_code ec;
   EXPECT_TRUE(fs::read_symlink(link_, ec).string().starts_with("/dev/pts/")) << ec.message();
-  const std::string printed = slurp(out);
-  ASSERT_FALSE(printed.empty());
-  ASSERT_EQ(printed.find_first_not_of("0123456789"), printed.size() - 1) << printed;
-  const pid_t pid = std::stoi(printed);
-  running_.push_back(pid);
+  const pid_t pid = printedPid();
+  ASSERT_GT(pid, 0);
   const int port = openPort();
   send(port, "S\r");
   EXPECT_EQ(readItems(port, 2),
@@ -580,6 +615,57 @@ TEST_F(SimBackground, AFailureBeforeTheLinkIsTheStartingCommandsAndLeavesNothing
     EXPECT_TRUE(nothingLeftRunning()) << c.message;
     EXPECT_EQ(slurp(dir_ / "file"), "not a link");
   }
+}
+
+// Standard error stays the caller's for what the simulator says later, when
+// it is a file (or a terminal); a pipe's reader would wait for its end, as
+// a $(...) that takes standard error too does, so a pipe is let go.
+TEST_F(SimBackground, StandardErrorStaysForLaterMessagesUnlessItIsAPipe) {
+  fs::create_directory(dir_ / "store");
+  const std::string eeprom = (dir_ / "store" / "eeprom").string();
+  ASSERT_EQ(runShell(simCall("--eeprom '" + eeprom + "'")), 0) << slurp(dir_ / "sh.err");
+  pid_t pid = printedPid();
+  ASSERT_GT(pid, 0);
+  // A store that fails is told on standard error, after the start.
+  fs::remove_all(dir_ / "store");
+  int port = openPort();
+  send(port, "E\r");
+  EXPECT_EQ(readItems(port, 1), "?\r\n");
+  closePort(port);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+  EXPECT_NE(slurp(dir_ / "sh.err").find("fe5680a-sim: " + eeprom), std::string::npos)
+      << slurp(dir_ / "sh.err");
+
+  // Both streams into the $(...): it ends, with the PID alone.
+  ASSERT_EQ(runShell("pid=$(" + simCall("2>&1") + ") || exit 9; echo \"$pid\""), 0)
+      << slurp(dir_ / "sh.err");
+  pid = printedPid();
+  ASSERT_GT(pid, 0);
+  port = openPort();
+  send(port, "S\r");
+  EXPECT_EQ(readItems(port, 2),
+            "R=50255000.000000Hz F=32F0B146SN000001\r\n" + std::string(kStatusTail));
+  closePort(port);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+  EXPECT_TRUE(nothingLeftRunning());
+}
+
+// Standard output whose reader has gone: the PID cannot be told, so the
+// simulator is stopped again rather than left running unknown.
+TEST_F(SimBackground, APidNobodyCanReadStopsTheSimulator) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ::close(pipeFds[0]);
+  stdoutFd_ = pipeFds[1];
+  const pid_t pid = start({"--background", "--link", link_}, "gone");
+  ::close(pipeFds[1]);
+  EXPECT_EQ(waitExit(pid), 1);
+  EXPECT_NE(slurp(dir_ / "gone.err").find("write error"), std::string::npos)
+      << slurp(dir_ / "gone.err");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  EXPECT_TRUE(nothingLeftRunning());
 }
 
 // A bad command line is found before anything starts, as without it.
