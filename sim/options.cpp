@@ -16,7 +16,8 @@ constexpr auto kFaultRows = std::to_array<FaultRow>({
      "after replying to the Nth command (N=0: on the first command, unanswered) hangs up the "
      "line, removes the link and exits 0",
      &Faults::hangupAfter},
-    {"hangup-mid-reply", "on the first \"S\" sends 10 characters of its reply, then hangs up as above",
+    {"hangup-mid-reply",
+     "on the first \"S\" sends 10 characters of its reply, then hangs up as above",
      &Faults::hangupMidReply},
     {"short-reply", "the first \"S\" item is 28 characters (word cut short)", &Faults::shortReply},
     {"extra-item", "every \"F=\" reply carries one more item: \"OK,EXTRA\"", &Faults::extraItem},
@@ -163,7 +164,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     }
   }
 
-  if (!options.help && !options.version && options.linkPath.empty()) return fail("--link PATH is required");
+  if (!options.help && !options.version && options.linkPath.empty()) {
+    return fail("--link PATH is required");
+  }
   return ParsedOptions{std::move(options), {}};
 }
 

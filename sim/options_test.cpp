@@ -170,8 +170,8 @@ TEST(Options, HelpListsEveryOptionAndFault) {
   }
 }
 
-// The section of `text` from the line `heading` to the next line that
-// starts with `next` (or the end).
+// The lines of the file at `path` after the line `heading`, up to the next
+// line that starts with `next` (or the end).
 std::vector<std::string> section(const std::string& path, std::string_view heading,
                                  std::string_view next) {
   std::ifstream in(path);
@@ -222,8 +222,10 @@ TEST(FaultRows, TheManualNamesExactlyTheRows) {
     ASSERT_TRUE(macro == ".B" || macro == ".BI") << lines[i + 1];
     std::string usage;
     bool italic = false;
-    for (std::string part; parts >> part; italic = !italic) {
-      if (italic) for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::string part; parts >> part; italic = macro == ".BI" && !italic) {
+      if (italic) {
+        for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
       usage += part;
     }
     for (std::size_t at; (at = usage.find("\\-")) != std::string::npos;) usage.erase(at, 1);
