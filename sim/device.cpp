@@ -22,12 +22,13 @@ constexpr std::size_t kSerialCommaIndex = 3;  // the 4th character
 
 Reply say(std::string_view text) { return Reply{std::string(text), false}; }
 
-// One entry per command. `takesArgument`: the name is a prefix and the rest
-// of the line is the argument; otherwise the line must equal the name.
+// One entry per command. A name that ends with "=" is a prefix and the rest
+// of the line is the argument; any other name must be the whole line.
 struct Command {
   std::string_view name;
-  bool takesArgument;
   Reply (Device::*run)(std::string_view);
+
+  bool takesArgument() const { return name.ends_with('='); }
 };
 
 }  // namespace
@@ -61,15 +62,15 @@ Reply Device::handle(std::string_view line) {
 }
 
 Reply Device::dispatch(std::string_view line) {
-  static constexpr std::array<Command, 4> kCommands{{
-      {"S", false, &Device::status},
-      {"F=", true, &Device::setWord},
-      {"R=", true, &Device::setReference},
-      {"E", false, &Device::storeInEeprom},
-  }};
+  static constexpr auto kCommands = std::to_array<Command>({
+      {"S", &Device::status},
+      {"F=", &Device::setWord},
+      {"R=", &Device::setReference},
+      {"E", &Device::storeInEeprom},
+  });
   for (const Command& command : kCommands) {
-    const bool matches = command.takesArgument ? line.starts_with(command.name)
-                                               : line == command.name;
+    const bool matches = command.takesArgument() ? line.starts_with(command.name)
+                                                 : line == command.name;
     if (matches) return (this->*command.run)(line.substr(command.name.size()));
   }
   return say(kNotUnderstood);

@@ -45,6 +45,8 @@ struct Faults {
   /// Every reply character comes N ms after the one before (the first N ms
   /// after the command).
   std::optional<std::uint64_t> dribbleMs;
+
+  friend bool operator==(const Faults&, const Faults&) = default;
 };
 
 /// How the "S" reply is laid out, and the faults.
@@ -60,6 +62,8 @@ struct Reply {
   bool hangUp = false;  ///< after sending `bytes`, hang up the line
   bool flood = false;   ///< after sending `bytes`, send kFloodByte without end
   std::chrono::milliseconds characterGap{0};  ///< before each character of `bytes`
+
+  friend bool operator==(const Reply&, const Reply&) = default;
 };
 
 /// What the flood fault sends: printable, and never ends an item.

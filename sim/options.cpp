@@ -1,58 +1,93 @@
 #include "sim/options.h"
 
+#include <algorithm>
 #include <array>
 
 #include "sim/numbers.h"
+#include "sim/version.h"
 
 namespace sim {
 namespace {
 
-// Each fault name with how it sets the Faults. Counted faults take "=N".
-struct FaultEntry {
-  std::string_view name;
-  bool Faults::*flag;                          // for plain faults
-  std::optional<std::uint64_t> Faults::*count;  // for "name=N" faults
-};
-
-constexpr std::array<FaultEntry, 11> kFaults{{
-    {"silent", &Faults::silent, nullptr},
-    {"silent-after", nullptr, &Faults::silentAfter},
-    {"hangup-after", nullptr, &Faults::hangupAfter},
-    {"hangup-mid-reply", &Faults::hangupMidReply, nullptr},
-    {"short-reply", &Faults::shortReply, nullptr},
-    {"extra-item", &Faults::extraItem, nullptr},
-    {"lowercase-word", &Faults::lowercaseWord, nullptr},
-    {"garbage", &Faults::garbage, nullptr},
-    {"comma-in-status", &Faults::commaInStatus, nullptr},
-    {"flood", &Faults::flood, nullptr},
-    {"dribble", nullptr, &Faults::dribbleMs},
-}};
+constexpr auto kFaultRows = std::to_array<FaultRow>({
+    {"silent", "never answers (commands are logged, not acted on)", &Faults::silent},
+    {"silent-after", "answers and acts on the first N commands only", &Faults::silentAfter},
+    {"hangup-after",
+     "after replying to the Nth command (N=0: on the first command, unanswered) hangs up the "
+     "line, removes the link and exits 0",
+     &Faults::hangupAfter},
+    {"hangup-mid-reply",
+     "on the first \"S\" sends 10 characters of its reply, then hangs up as above",
+     &Faults::hangupMidReply},
+    {"short-reply", "the first \"S\" item is 28 characters (word cut short)", &Faults::shortReply},
+    {"extra-item", "every \"F=\" reply carries one more item: \"OK,EXTRA\"", &Faults::extraItem},
+    {"lowercase-word", "the \"S\" word in lower-case hex", &Faults::lowercaseWord},
+    {"garbage", "3 stray printable bytes (from \"#$%&*+/<>@^~|\") in front of every reply",
+     &Faults::garbage},
+    {"comma-in-status", "the serial field in \"S\" shows a comma as its 4th character",
+     &Faults::commaInStatus},
+    {"flood", "answers the first \"S\" with \"X\" bytes, without end and without a line end",
+     &Faults::flood},
+    {"dribble", "every reply character N ms after the one before", &Faults::dribbleMs},
+});
 
 // An empty result means the fault was taken.
 std::string addFault(Faults& faults, std::string_view text) {
   const std::size_t equals = text.find('=');
   const std::string_view name = text.substr(0, equals);
-  for (const FaultEntry& entry : kFaults) {
-    if (entry.name != name) continue;
-    if (entry.flag) {
+  for (const FaultRow& row : kFaultRows) {
+    if (row.name != name) continue;
+    if (!row.takesCount()) {
       if (equals != std::string_view::npos) return "fault " + std::string(name) + " takes no count";
-      faults.*entry.flag = true;
+      faults.*std::get<0>(row.effect) = true;
       return {};
     }
     if (equals == std::string_view::npos) return "fault " + std::string(name) + " needs =N";
     const std::optional<std::int64_t> n = parseInteger(text.substr(equals + 1));
     if (!n || *n < 0) return "fault " + std::string(name) + ": N must be a whole number >= 0";
-    if (faults.*entry.count) return "fault " + std::string(name) + " given twice";
-    faults.*entry.count = static_cast<std::uint64_t>(*n);
+    std::optional<std::uint64_t>& count = faults.*std::get<1>(row.effect);
+    if (count) return "fault " + std::string(name) + " given twice";
+    count = static_cast<std::uint64_t>(*n);
     return {};
   }
   return "unknown fault '" + std::string(text) + "'";
+}
+
+// The fault list of --help: each usage in a column of its own, the text
+// beside it in lines of at most kHelpWidth characters.
+constexpr std::size_t kFaultIndent = 6;
+constexpr std::size_t kFaultTextColumn = 26;
+constexpr std::size_t kHelpWidth = 79;
+
+std::string faultHelp() {
+  std::string out;
+  for (const FaultRow& row : kFaultRows) {
+    std::string line = std::string(kFaultIndent, ' ') + row.usage();
+    std::string_view rest = row.help;
+    while (!rest.empty()) {
+      line.resize(std::max(line.size() + 1, kFaultTextColumn), ' ');
+      const std::size_t room = kHelpWidth - line.size();
+      std::size_t cut = rest.size();
+      if (cut > room) {
+        cut = rest.rfind(' ', room);
+        if (cut == std::string_view::npos || cut == 0) cut = std::min(rest.find(' '), rest.size());
+      }
+      line += rest.substr(0, cut);
+      rest.remove_prefix(cut);
+      while (rest.starts_with(' ')) rest.remove_prefix(1);
+      out += line + '\n';
+      line.clear();
+    }
+  }
+  return out;
 }
 
 // A ceiling on --delay-ms that still covers any sensible test: ten minutes.
 constexpr std::int64_t kMaxDelayMs = 600'000;
 
 }  // namespace
+
+std::span<const FaultRow> faultRows() { return kFaultRows; }
 
 ParsedOptions parseOptions(std::span<const std::string_view> args) {
   Options options;
@@ -64,8 +99,16 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
       options.help = true;
       continue;
     }
+    if (option == "--version" || option == "-V") {
+      options.version = true;
+      continue;
+    }
     if (option == "--pace") {
       options.pace = true;
+      continue;
+    }
+    if (option == "--background") {
+      options.background = true;
       continue;
     }
     if (option == "--no-serial") {
@@ -121,19 +164,23 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     }
   }
 
-  if (!options.help && options.linkPath.empty()) return fail("--link PATH is required");
+  if (!options.help && !options.version && options.linkPath.empty()) {
+    return fail("--link PATH is required");
+  }
   return ParsedOptions{std::move(options), {}};
 }
 
 std::string helpText() {
   return R"(Usage: fe5680a-sim --link PATH [options]
+       fe5680a-sim --help | --version
 
 Simulates an FE-5680A rubidium frequency standard on a pseudo-terminal.
 PATH becomes a symbolic link to the terminal once it is ready and is removed
 on exit while it still leads there; the terminal's own path is printed on
-standard output. A link already at PATH is replaced only when it is dangling
-or leads to a pseudo-terminal; any other is refused (exit status 1). Runs
-until SIGTERM, SIGINT or SIGHUP (exit status 0).
+standard output (with --background: the simulator's PID instead). A link
+already at PATH is replaced only when it is dangling or leads to a
+pseudo-terminal; any other is refused (exit status 1). Runs until SIGTERM,
+SIGINT or SIGHUP (exit status 0).
 
 Commands (each ends with CR; LF is ignored; lines are cut at 4096 bytes):
   S              two items: "R=<reference 8.6 digits>Hz F=<word><serial>"
@@ -147,6 +194,8 @@ Every item ends with CR LF.
 
 Options:
   --link PATH           where to put the symbolic link (required)
+  --background          return once the link is made, leaving the simulator
+                        running in a session of its own; prints its PID
   --reference DECIMAL   initial reference in Hz (default 50255000), below 10^8
   --word HEX            initial word, 8 hex digits (default 32F0B146)
   --serial TEXT         initial serial field (default SN000001), cut/padded to 8
@@ -161,28 +210,20 @@ Options:
   --delay-ms N          wait N ms before every reply
   --report-offset N     "S" reports word+N (modulo 2^32; N may be negative)
   --fault NAME          misbehave; may be given more than once:
-      silent              never answers (commands are logged, not acted on)
-      silent-after=N      answers and acts on the first N commands only
-      hangup-after=N      after replying to the Nth command (N=0: on the first
-                          command, unanswered) hangs up the line, removes the
-                          link and exits 0
-      hangup-mid-reply    on the first "S" sends 10 characters of its reply,
-                          then hangs up as above
-      short-reply         the first "S" item is 28 characters (word cut short)
-      extra-item          every "F=" reply carries one more item: "OK,EXTRA"
-      lowercase-word      the "S" word in lower-case hex
-      garbage             3 stray printable bytes (from "#$%&*+/<>@^~|") in
-                          front of every reply
-      comma-in-status     the serial field in "S" shows a comma as its 4th
-                          character
-      flood               answers the first "S" with "X" bytes, without end
-                          and without a line end
-      dribble=N           every reply character N ms after the one before
-  --help                print this text
+)" + faultHelp() + R"(  --help, -h            print this text
+  --version, -V         print the version
 
 Exit status: 0 after a signal or a hang-up fault, 1 when the terminal, link,
 log or EEPROM file cannot be set up, 2 for a bad command line.
 )";
+}
+
+std::string versionText() {
+  // The program's name, then its package in parentheses: a subsidiary
+  // program's first line, read by scripts as "the version after the last
+  // blank".
+  return std::string("fe5680a-sim (fe5680a) ") + kVersion + "\n" + kCopyright + "\n" + kLicence +
+         "; there is no warranty.\n";
 }
 
 }  // namespace sim

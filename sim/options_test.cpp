@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace sim {
@@ -46,32 +50,53 @@ TEST(Options, EveryOptionReachesItsSetting) {
   EXPECT_EQ(f.hangupAfter, 0u);
 }
 
-TEST(Options, EachFaultNameSetsItsOwnFault) {
-  struct Case {
-    const char* name;
-    bool (*isSet)(const Faults&);
+// The faults as --fault takes them, each counted one with N=1.
+std::string faultArgument(const FaultRow& row) {
+  return std::string(row.name) + (row.takesCount() ? "=1" : "");
+}
+
+Faults parseFault(const std::string& argument) {
+  const ParsedOptions parsed = parse({"--link", "L", "--fault", argument});
+  EXPECT_TRUE(parsed.options) << argument << ": " << parsed.error;
+  return parsed.options ? parsed.options->behaviour.faults : Faults{};
+}
+
+TEST(FaultRows, EachNameSetsAFaultOfItsOwnAndTakesACountOnlyIfItNeedsOne) {
+  std::vector<Faults> seen;
+  for (const FaultRow& row : faultRows()) {
+    const Faults faults = parseFault(faultArgument(row));
+    EXPECT_NE(faults, Faults{}) << row.name << " sets nothing";
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_NE(faults, seen[i]) << row.name << " sets what " << faultRows()[i].name << " sets";
+    }
+    seen.push_back(faults);
+    // The other form is refused.
+    const std::string wrong = std::string(row.name) + (row.takesCount() ? "" : "=1");
+    EXPECT_FALSE(parse({"--link", "L", "--fault", wrong}).options) << wrong;
+  }
+}
+
+// A fault that parses but that the device (or the server, through the
+// Reply) never acts on would pass every option test: each must change what
+// a short session gets back, and differently from every other fault.
+TEST(FaultRows, EachFaultChangesTheRepliesInItsOwnWay) {
+  const std::vector<std::string_view> session = {"S", "F=1234ABCDSN000002", "R=50255001", "E",
+                                                 "S", "S"};
+  auto replies = [&](const Faults& faults) {
+    Device device(DeviceState{}, Behaviour{true, 0, faults});
+    std::vector<Reply> got;
+    for (std::string_view line : session) got.push_back(device.handle(line));
+    return got;
   };
-  const Case cases[] = {
-      {"silent", [](const Faults& f) { return f.silent; }},
-      {"silent-after=0", [](const Faults& f) { return f.silentAfter == 0u; }},
-      {"hangup-after=7", [](const Faults& f) { return f.hangupAfter == 7u; }},
-      {"hangup-mid-reply", [](const Faults& f) { return f.hangupMidReply; }},
-      {"short-reply", [](const Faults& f) { return f.shortReply; }},
-      {"extra-item", [](const Faults& f) { return f.extraItem; }},
-      {"lowercase-word", [](const Faults& f) { return f.lowercaseWord; }},
-      {"garbage", [](const Faults& f) { return f.garbage; }},
-      {"comma-in-status", [](const Faults& f) { return f.commaInStatus; }},
-      {"flood", [](const Faults& f) { return f.flood; }},
-      {"dribble=1900", [](const Faults& f) { return f.dribbleMs == 1900u; }},
-  };
-  for (const Case& c : cases) {
-    const ParsedOptions parsed = parse({"--link", "L", "--fault", c.name});
-    ASSERT_TRUE(parsed.options) << c.name << ": " << parsed.error;
-    EXPECT_TRUE(c.isSet(parsed.options->behaviour.faults)) << c.name;
-    // And nothing else: only the one fault differs from none at all.
-    int set = 0;
-    for (const Case& other : cases) set += other.isSet(parsed.options->behaviour.faults) ? 1 : 0;
-    EXPECT_EQ(set, 1) << c.name;
+  const std::vector<Reply> plain = replies(Faults{});
+  std::vector<std::vector<Reply>> seen;
+  for (const FaultRow& row : faultRows()) {
+    const std::vector<Reply> got = replies(parseFault(faultArgument(row)));
+    EXPECT_NE(got, plain) << row.name << " changes nothing";
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_NE(got, seen[i]) << row.name << " acts as " << faultRows()[i].name;
+    }
+    seen.push_back(got);
   }
 }
 
@@ -112,18 +137,101 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
   }
 }
 
-TEST(Options, HelpNeedsNoLinkAndListsEveryOption) {
-  const ParsedOptions parsed = parse({"--help"});
-  ASSERT_TRUE(parsed.options) << parsed.error;
-  EXPECT_TRUE(parsed.options->help);
-  const std::string help = helpText();
-  for (const char* word :
-       {"--link", "--reference", "--word", "--serial", "--no-serial", "--eeprom", "--pace", "--log",
-        "--delay-ms", "--report-offset", "--fault", "silent", "silent-after=N", "hangup-after=N",
-        "hangup-mid-reply", "short-reply", "extra-item", "lowercase-word", "garbage",
-        "comma-in-status", "flood", "dribble=N"}) {
-    EXPECT_NE(help.find(word), std::string::npos) << word;
+TEST(Options, HelpAndVersionNeedNoLinkInEitherForm) {
+  for (std::string_view flag : {"--help", "-h", "--version", "-V"}) {
+    const ParsedOptions parsed = parse({flag});
+    ASSERT_TRUE(parsed.options) << flag << ": " << parsed.error;
+    const bool help = flag == "--help" || flag == "-h";
+    EXPECT_EQ(parsed.options->help, help) << flag;
+    EXPECT_EQ(parsed.options->version, !help) << flag;
   }
+  EXPECT_TRUE(versionText().starts_with("fe5680a-sim (fe5680a) ")) << versionText();
+}
+
+TEST(Options, HelpListsEveryOptionAndFault) {
+  const std::string help = helpText();
+  for (const char* option : {"--link", "--reference", "--word", "--serial", "--no-serial",
+                             "--eeprom", "--pace", "--log", "--delay-ms", "--report-offset",
+                             "--fault", "--help", "-h", "--version", "-V"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  // Each fault's usage and its whole text, however the lines were broken,
+  // on an 80-column terminal.
+  std::string flowing;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) flowing += word + " ";
+  }
+  for (const FaultRow& row : faultRows()) {
+    const std::string entry = row.usage() + " " + std::string(row.help) + " ";
+    EXPECT_NE(flowing.find(entry), std::string::npos) << entry;
+  }
+}
+
+// The lines of the file at `path` after the line `heading`, up to the next
+// line that starts with `next` (or the end).
+std::vector<std::string> section(const std::string& path, std::string_view heading,
+                                 std::string_view next) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == heading) {
+      inside = true;
+    } else if (inside && line.starts_with(next)) {
+      break;
+    } else if (inside) {
+      lines.push_back(line);
+    }
+  }
+  EXPECT_FALSE(lines.empty()) << path << " has no section " << heading;
+  return lines;
+}
+
+std::set<std::string> rowUsages() {
+  std::set<std::string> usages;
+  for (const FaultRow& row : faultRows()) usages.insert(row.usage());
+  return usages;
+}
+
+// The guide's fault table: the first cell of each row, "| `name` |".
+TEST(FaultRows, TheGuideNamesExactlyTheRows) {
+  std::set<std::string> named;
+  for (const std::string& line : section(FE5680A_SIMULATOR_GUIDE, "## Faults", "## ")) {
+    if (!line.starts_with("| `")) continue;
+    const std::size_t end = line.find('`', 3);
+    ASSERT_NE(end, std::string::npos) << line;
+    EXPECT_TRUE(named.insert(line.substr(3, end - 3)).second) << "twice: " << line;
+  }
+  EXPECT_EQ(named, rowUsages());
+}
+
+// The manual's FAULTS: the line after each ".TP", ".B name" or
+// ".BI name= n" (bold name, italic count), read as "name" or "name=N".
+TEST(FaultRows, TheManualNamesExactlyTheRows) {
+  const std::vector<std::string> lines = section(FE5680A_SIMULATOR_MANUAL, ".SH FAULTS", ".SH ");
+  std::set<std::string> named;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] != ".TP") continue;
+    std::istringstream parts(lines[i + 1]);
+    std::string macro;
+    parts >> macro;
+    ASSERT_TRUE(macro == ".B" || macro == ".BI") << lines[i + 1];
+    std::string usage;
+    bool italic = false;
+    for (std::string part; parts >> part; italic = macro == ".BI" && !italic) {
+      if (italic) {
+        for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+      usage += part;
+    }
+    for (std::size_t at; (at = usage.find("\\-")) != std::string::npos;) usage.erase(at, 1);
+    EXPECT_TRUE(named.insert(usage).second) << "twice: " << lines[i + 1];
+  }
+  EXPECT_EQ(named, rowUsages());
 }
 
 }  // namespace

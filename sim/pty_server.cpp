@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "sim/command_line.h"
+#include "sim/serial_lines.h"
 
 namespace sim {
 namespace {
@@ -67,7 +67,7 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   // False, with a message on err_, when the simulator cannot start.
-  bool setUp(std::ostream& out);
+  bool setUp(const ReadyNotice& ready);
   Outcome run();
 
  private:
@@ -199,7 +199,7 @@ bool Server::makeLink() {
   return true;
 }
 
-bool Server::setUp(std::ostream& out) {
+bool Server::setUp(const ReadyNotice& ready) {
   // Paced characters are about 1 ms apart; the default 50 us of timer slack
   // would make every wait late and the lateness add up over a reply.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -214,9 +214,7 @@ bool Server::setUp(std::ostream& out) {
       return false;
     }
   }
-  if (!openTerminal() || !makeLink()) return false;
-  out << slavePath_ << std::endl;
-  return true;
+  return openTerminal() && makeLink() && ready(slavePath_);
 }
 
 Outcome Server::waitUntil(Clock::time_point deadline) {
@@ -381,9 +379,10 @@ void Server::shutDown() {
 
 }  // namespace
 
-int serve(const ServerSettings& settings, Device& device, std::ostream& out, std::ostream& err) {
+int serve(const ServerSettings& settings, Device& device, const ReadyNotice& ready,
+          std::ostream& err) {
   Server server(settings, device, err);
-  if (!server.setUp(out)) return 1;
+  if (!server.setUp(ready)) return 1;
   return server.run() == Outcome::Failed ? 1 : 0;
 }
 

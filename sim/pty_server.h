@@ -3,6 +3,7 @@
 // terminal's slave side through a symbolic link, as it would a serial port.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,9 +19,13 @@ struct ServerSettings {
   std::chrono::milliseconds replyDelay{0};
 };
 
+/// Told the slave's path once the link is made; false when whoever waits for
+/// the simulator cannot be told, and it should not go on.
+using ReadyNotice = std::function<bool(const std::string& terminalPath)>;
+
 /// Opens the pseudo-terminal, holds its slave side open in raw mode (so the
 /// program may close and reopen its side freely), creates the link last and
-/// then prints the slave's path as one line on `out`.
+/// then calls `ready`.
 ///
 /// Then serves command lines until SIGTERM, SIGINT or SIGHUP, or until the
 /// device asks for a hang-up (the reply already sent has then been read by
@@ -30,6 +35,7 @@ struct ServerSettings {
 ///
 /// Installs handlers for SIGTERM, SIGINT and SIGHUP and ignores SIGPIPE, for
 /// the whole process; meant to be called once, from main.
-int serve(const ServerSettings& settings, Device& device, std::ostream& out, std::ostream& err);
+int serve(const ServerSettings& settings, Device& device, const ReadyNotice& ready,
+          std::ostream& err);
 
 }  // namespace sim

@@ -5,12 +5,29 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/background.h"
 #include "sim/device.h"
 #include "sim/eeprom.h"
 #include "sim/options.h"
 #include "sim/pty_server.h"
+#include "sim/standard_descriptors.h"
+
+namespace {
+
+// What --help and --version print; a text that could not be written (a full
+// disk, say) is no success.
+int printOnStdout(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  std::cerr << "fe5680a-sim: standard output: write error\n";
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // Without /dev/null there is nothing safe to print with.
+  if (!sim::fillStandardDescriptors()) return 1;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const sim::ParsedOptions parsed = sim::parseOptions(args);
   if (!parsed.options) {
@@ -18,10 +35,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const sim::Options& options = *parsed.options;
-  if (options.help) {
-    std::cout << sim::helpText();
-    return 0;
-  }
+  if (options.help) return printOnStdout(sim::helpText());
+  if (options.version) return printOnStdout(sim::versionText());
 
   sim::DeviceState initial = options.initial;
   sim::Device::Store store;
@@ -41,8 +56,22 @@ int main(int argc, char** argv) {
     };
   }
 
+  // In the background the starting process waits only for the link; it
+  // hears of the child's failures through their shared stderr.
+  int readyFd = -1;
+  if (options.background) {
+    const sim::Detached detached = sim::detach(std::cout, std::cerr);
+    if (!detached.inChild) return detached.exitStatus;
+    readyFd = detached.readyFd;
+  }
+  const sim::ReadyNotice ready = [readyFd](const std::string& terminalPath) {
+    if (readyFd >= 0) return sim::announceReady(readyFd, std::cerr);
+    std::cout << terminalPath << std::endl;
+    return true;
+  };
+
   sim::Device device(initial, options.behaviour, store);
   const sim::ServerSettings settings{options.linkPath, options.logPath, options.pace,
                                      options.replyDelay};
-  return sim::serve(settings, device, std::cout, std::cerr);
+  return sim::serve(settings, device, ready, std::cerr);
 }

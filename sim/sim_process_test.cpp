@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "sim/version.h"
 
 extern char** environ;
 
@@ -59,8 +62,10 @@ class SimProcess : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Starts the simulator with `args`; its output goes to DIR/<tag>.out/.err.
-  pid_t start(const std::vector<std::string>& args, const std::string& tag = "sim") {
+  // Starts the simulator with `args`; its output goes to DIR/<tag>.out/.err,
+  // or standard output to `outPath` when one is given.
+  pid_t start(const std::vector<std::string>& args, const std::string& tag = "sim",
+              const std::string& outPath = "") {
     std::vector<std::string> all{kSimulator};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -68,11 +73,17 @@ class SimProcess : public ::testing::Test {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string out = (dir_ / (tag + ".out")).string();
+    const std::string out = outPath.empty() ? (dir_ / (tag + ".out")).string() : outPath;
     const std::string err = (dir_ / (tag + ".err")).string();
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stdoutFd_ >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, stdoutFd_, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int fd : closed_) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, kSimulator, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -155,6 +166,8 @@ class SimProcess : public ::testing::Test {
 
   fs::path dir_;
   std::string link_;
+  std::vector<int> closed_;  // standard descriptors the next start() leaves closed
+  int stdoutFd_ = -1;        // standard output for the next start(), if not a file
   std::vector<pid_t> running_;
   std::vector<int> fds_;
 };
@@ -246,6 +259,36 @@ TEST_F(SimProcess, EachStopSignalRemovesTheLinkAndExitsZero) {
   }
 }
 
+// Started with standard descriptors closed, the simulator must not let its
+// terminal or log take their numbers: the terminal's path it prints would go
+// to the program as if the device had sent it, or into the log.
+TEST_F(SimProcess, ClosedStandardDescriptorsAreNotTakenByTheTerminalOrTheLog) {
+  const std::string log = (dir_ / "sim.log").string();
+  for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1},
+                                         std::vector<int>{0, 1, 2}}) {
+    for (const bool logging : {false, true}) {
+      const std::string shown = std::to_string(closed.size()) + " closed, log " +
+                                (logging ? "on" : "off");
+      fs::remove(log);
+      closed_ = closed;
+      std::vector<std::string> args;
+      if (logging) args = {"--log", log};
+      const pid_t pid = startReady(args);
+      int port = openPort();
+      send(port, "S\r");
+      EXPECT_EQ(readItems(port, 2),
+                "R=50255000.000000Hz F=32F0B146SN000001\r\n" + std::string(kStatusTail))
+          << shown;
+      if (logging) {
+        EXPECT_EQ(slurp(log), "S\n") << shown;
+      }
+      closePort(port);
+      ::kill(pid, SIGTERM);
+      EXPECT_EQ(waitExit(pid), 0) << shown;
+    }
+  }
+}
+
 TEST_F(SimProcess, WhatEStoredComesBackAfterARestart) {
   const std::string eeprom = (dir_ / "eeprom").string();
   pid_t pid = startReady({"--eeprom", eeprom, "--word", "11111111"});
@@ -308,6 +351,41 @@ TEST_F(SimProcess, BadCommandLineExitsTwoWithAMessageAndHelpExitsZero) {
   const pid_t help = start({"--help"}, "help");
   EXPECT_EQ(waitExit(help), 0);
   EXPECT_NE(slurp(dir_ / "help.out").find("--link PATH"), std::string::npos);
+}
+
+// --help and --version, long or short, need no link, open nothing and print
+// on stdout only; output that cannot be written is a failure.
+TEST_F(SimProcess, HelpAndVersionInBothFormsPrintOnlyTheirText) {
+  const std::string version = std::string("fe5680a-sim (fe5680a) ") + sim::kVersion + "\n";
+  ASSERT_NE(std::string_view(sim::kVersion), "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Case> table = {
+      {{"--help"}, "Usage: fe5680a-sim --link PATH [options]\n"},
+      {{"-h"}, "Usage: fe5680a-sim --link PATH [options]\n"},
+      {{"--version"}, version},
+      {{"-V"}, version},
+      {{"--link", link_, "--version"}, version},
+  };
+  for (const Case& c : table) {
+    const std::string shown = c.args.back();
+    const pid_t pid = start(c.args, "info");
+    EXPECT_EQ(waitExit(pid), 0) << shown;
+    const std::string out = slurp(dir_ / "info.out");
+    EXPECT_TRUE(out.starts_with(c.firstLine)) << shown << ": " << out;
+    EXPECT_EQ(slurp(dir_ / "info.err"), "") << shown;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << shown;
+    if (c.firstLine == version) {
+      EXPECT_NE(out.find("\nCopyright (c) "), std::string::npos) << out;
+      EXPECT_NE(out.find("\nMIT License"), std::string::npos) << out;
+    }
+
+    const pid_t full = start(c.args, "full", "/dev/full");
+    EXPECT_EQ(waitExit(full), 1) << shown << " into /dev/full";
+    EXPECT_NE(slurp(dir_ / "full.err").find("write error"), std::string::npos) << shown;
+  }
 }
 
 // A link already at the path is replaced only when it is of no use to anyone
@@ -399,6 +477,204 @@ TEST_F(SimProcess, EepromThroughASymbolicLinkWritesItsTarget) {
       EXPECT_EQ(entry.path(), target) << "left behind: " << entry.path();
     }
   }
+}
+
+// --background, as the documents use it: the starting command returns once
+// the link is made and prints the PID of a simulator that goes on. The test
+// is the subreaper of what it starts, so the detached simulator becomes its
+// child again and its exit status can be had.
+class SimBackground : public SimProcess {
+ protected:
+  void SetUp() override {
+    SimProcess::SetUp();
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1UL, 0UL, 0UL, 0UL), 0);
+  }
+  void TearDown() override {
+    // A test that failed half-way may leave a detached simulator: ours now.
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      std::istringstream fields(line.substr(line.rfind(')') + 1));
+      std::string state;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      if (parent == ::getpid()) running_.push_back(std::stoi(name));
+    }
+    SimProcess::TearDown();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0UL, 0UL, 0UL, 0UL);
+  }
+
+  // Runs `script` with /bin/sh, its output into DIR/sh.out and sh.err; the
+  // exit status, or -1 after 5 s.
+  int runShell(const std::string& script) {
+    std::vector<std::string> argv{"/bin/sh", "-c", script};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (dir_ / "sh.out").string();
+    const std::string err = (dir_ / "sh.err").string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t shell = -1;
+    const int rc = posix_spawn(&shell, "/bin/sh", &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0);
+    if (rc != 0) return -1;
+    running_.push_back(shell);
+    return waitExit(shell);
+  }
+
+  // The PID a shell script printed, taken into running_; -1 if it is none.
+  pid_t printedPid() {
+    const std::string printed = slurp(dir_ / "sh.out");
+    EXPECT_EQ(printed.find_first_not_of("0123456789"), printed.size() - 1) << printed;
+    if (printed.size() < 2 || !printed.ends_with('\n')) return -1;
+    const pid_t pid = std::stoi(printed);
+    running_.push_back(pid);
+    return pid;
+  }
+
+  std::string simCall(const std::string& options) const {
+    std::string call = "'";
+    call += kSimulator;
+    call += "' --background --link '" + link_ + "' " + options;
+    return call;
+  }
+
+  // No process of ours is left, the detached one included.
+  static bool nothingLeftRunning() {
+    int status = 0;
+    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+  }
+};
+
+TEST_F(SimBackground, ReturnsWithTheLinkReadyAndTheSimulatorsPid) {
+  const std::string log = (dir_ / "sim.log").string();
+  // Through a shell's $(...), which reads the output to its end: the
+  // simulator must not hold it open.
+  ASSERT_EQ(runShell("pid=$(" + simCall("--log '" + log + "'") + ") || exit 9; echo \"$pid\""), 0)
+      << slurp(dir_ / "sh.err");
+  const std::string err = (dir_ / "sh.err").string();
+
+  // At once, with no wait: the link leads to a terminal that answers.
+  std::error_code ec;
+  EXPECT_TRUE(fs::read_symlink(link_, ec).string().starts_with("/dev/pts/")) << ec.message();
+  const pid_t pid = printedPid();
+  ASSERT_GT(pid, 0);
+  const int port = openPort();
+  send(port, "S\r");
+  EXPECT_EQ(readItems(port, 2),
+            "R=50255000.000000Hz F=32F0B146SN000001\r\n" + std::string(kStatusTail));
+  EXPECT_EQ(slurp(log), "S\n");
+
+  // The PID is the live simulator, in a session of its own.
+  EXPECT_EQ(fs::canonical("/proc/" + std::to_string(pid) + "/exe"), fs::canonical(kSimulator));
+  EXPECT_EQ(::getsid(pid), pid);
+  EXPECT_EQ(slurp(err), "");
+
+  closePort(port);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  EXPECT_TRUE(nothingLeftRunning());
+}
+
+// What stops the simulator before its link exists is the starting
+// command's failure: its message and status, and no simulator left behind.
+TEST_F(SimBackground, AFailureBeforeTheLinkIsTheStartingCommandsAndLeavesNothing) {
+  std::ofstream(dir_ / "file") << "not a link";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    std::string outPath;  // standard output, when not a file of the test's
+  };
+  const std::vector<Case> table = {
+      {{"--link", (dir_ / "missing" / "COM1").string()}, "cannot make the link", ""},
+      {{"--link", (dir_ / "file").string()}, "exists and is not a symbolic link", ""},
+      {{"--link", link_, "--log", (dir_ / "missing" / "log").string()}, "No such file", ""},
+      {{"--link", link_, "--eeprom", (dir_ / "file").string()}, "not an EEPROM file", ""},
+      // The PID cannot be told: the simulator is stopped again.
+      {{"--link", link_}, "write error", "/dev/full"},
+  };
+  for (const Case& c : table) {
+    std::vector<std::string> args{"--background"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const pid_t pid = start(args, "bg", c.outPath);
+    EXPECT_EQ(waitExit(pid), 1) << c.message;
+    EXPECT_NE(slurp(dir_ / "bg.err").find(c.message), std::string::npos)
+        << c.message << ": " << slurp(dir_ / "bg.err");
+    if (c.outPath.empty()) {
+      EXPECT_EQ(slurp(dir_ / "bg.out"), "") << c.message;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << c.message;
+    EXPECT_TRUE(nothingLeftRunning()) << c.message;
+    EXPECT_EQ(slurp(dir_ / "file"), "not a link");
+  }
+}
+
+// Standard error stays the caller's for what the simulator says later, when
+// it is a file (or a terminal); a pipe's reader would wait for its end, as
+// a $(...) that takes standard error too does, so a pipe is let go.
+TEST_F(SimBackground, StandardErrorStaysForLaterMessagesUnlessItIsAPipe) {
+  fs::create_directory(dir_ / "store");
+  const std::string eeprom = (dir_ / "store" / "eeprom").string();
+  ASSERT_EQ(runShell(simCall("--eeprom '" + eeprom + "'")), 0) << slurp(dir_ / "sh.err");
+  pid_t pid = printedPid();
+  ASSERT_GT(pid, 0);
+  // A store that fails is told on standard error, after the start.
+  fs::remove_all(dir_ / "store");
+  int port = openPort();
+  send(port, "E\r");
+  EXPECT_EQ(readItems(port, 1), "?\r\n");
+  closePort(port);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+  EXPECT_NE(slurp(dir_ / "sh.err").find("fe5680a-sim: " + eeprom), std::string::npos)
+      << slurp(dir_ / "sh.err");
+
+  // Both streams into the $(...): it ends, with the PID alone.
+  ASSERT_EQ(runShell("pid=$(" + simCall("2>&1") + ") || exit 9; echo \"$pid\""), 0)
+      << slurp(dir_ / "sh.err");
+  pid = printedPid();
+  ASSERT_GT(pid, 0);
+  port = openPort();
+  send(port, "S\r");
+  EXPECT_EQ(readItems(port, 2),
+            "R=50255000.000000Hz F=32F0B146SN000001\r\n" + std::string(kStatusTail));
+  closePort(port);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+  EXPECT_TRUE(nothingLeftRunning());
+}
+
+// Standard output whose reader has gone: the PID cannot be told, so the
+// simulator is stopped again rather than left running unknown.
+TEST_F(SimBackground, APidNobodyCanReadStopsTheSimulator) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ::close(pipeFds[0]);
+  stdoutFd_ = pipeFds[1];
+  const pid_t pid = start({"--background", "--link", link_}, "gone");
+  ::close(pipeFds[1]);
+  EXPECT_EQ(waitExit(pid), 1);
+  EXPECT_NE(slurp(dir_ / "gone.err").find("write error"), std::string::npos)
+      << slurp(dir_ / "gone.err");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  EXPECT_TRUE(nothingLeftRunning());
+}
+
+// A bad command line is found before anything starts, as without it.
+TEST_F(SimBackground, ABadCommandLineExitsTwoBeforeAnythingStarts) {
+  const pid_t pid = start({"--background", "--link", link_, "--delay-ms", "ten"}, "bad");
+  EXPECT_EQ(waitExit(pid), 2);
+  EXPECT_NE(slurp(dir_ / "bad.err").find("--delay-ms"), std::string::npos);
+  EXPECT_EQ(slurp(dir_ / "bad.out"), "");
+  EXPECT_TRUE(nothingLeftRunning());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sim/command_line.h"
+#include "sim/serial_lines.h"
 
 #include <gtest/gtest.h>
 
