@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -21,6 +24,39 @@ std::string lastPart(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+/// The file's first 4 KiB; empty when it cannot be read.
+std::string readSmallFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[4096];
+  ssize_t n;
+  do {
+    n = ::read(fd, text, sizeof text);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+}
+
+/// When the process started, in seconds since the epoch (Linux: its stat
+/// file's start time after the boot time); nullopt when that is unknown.
+std::optional<double> startOf(long pid) {
+  const std::string stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string boot = readSmallFile("/proc/stat");
+  const std::size_t close = stat.rfind(')');
+  const std::size_t btime = boot.find("\nbtime ");
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (close == std::string::npos || btime == std::string::npos || ticks <= 0) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  // The start time is field 22; field 3 is the first after the name.
+  for (int i = 3; i < 22 && (fields >> field); ++i) {
+  }
+  unsigned long long started = 0;
+  if (!(fields >> started)) return std::nullopt;
+  const double bootTime = std::strtod(boot.c_str() + btime + 7, nullptr);
+  return bootTime + static_cast<double>(started) / static_cast<double>(ticks);
 }
 
 struct Holder {
@@ -62,8 +98,13 @@ Holder holderOf(const std::string& file) {
   if (p == digits || *p != '\0' || pid <= 0) return {Holder::Kind::Unknown, 0, "names no process"};
   // Our own PID can only be left over from an earlier process that had it.
   if (pid == ::getpid()) return {Holder::Kind::Stale, pid, {}};
-  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return {Holder::Kind::Alive, pid, {}};
-  return {Holder::Kind::Stale, pid, {}};
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return {Holder::Kind::Stale, pid, {}};
+  // A live process that started after the lock was written got the PID of
+  // the gone holder (PIDs are reused): the lock is stale all the same. The
+  // margin covers the boot time's whole seconds.
+  const std::optional<double> started = startOf(pid);
+  if (started && *started > static_cast<double>(st.st_mtime) + 2.0) return {Holder::Kind::Stale, pid, {}};
+  return {Holder::Kind::Alive, pid, {}};
 }
 
 /// Empty when the lock file is no obstacle (none, or stale and gone now);

@@ -1,5 +1,6 @@
 #include "platform/uucp_lock.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,16 @@ TEST_F(UucpLockFiles, AStaleLockIsReplaced) {
     taken.lock.reset();
     EXPECT_EQ(names(), std::vector<std::string>{});
   }
+}
+
+// A live process that started after the lock was written has only reused
+// the PID of the lock's gone holder: the lock is stale.
+TEST_F(UucpLockFiles, APidReusedSinceTheLockWasWrittenIsStale) {
+  write("LCK..pts_77", pidText(::getppid()));
+  fs::last_write_time(dir_ / "LCK..pts_77", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
+  PortLockResult taken = lock();
+  ASSERT_NE(taken.lock, nullptr) << taken.refusal;
+  EXPECT_EQ(read("LCK..pts_77"), pidText(::getpid()));
 }
 
 // A lock file that names no process (being written, or not one at all) is
