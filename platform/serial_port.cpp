@@ -175,12 +175,14 @@ bool isOwnTerminal(int fd) {
 
 namespace {
 
+constexpr const char* kConsole = "the console or a virtual terminal, not a serial port";
+
 /// Why a terminal that is not the program's own must not be the port
 /// either, or empty: the console, a virtual terminal, or a terminal in use
 /// as some session's (a shell's, a getty's on a serial console).
 std::string foreignTerminal(dev_t device) {
   const DeviceNumber number{major(device), minor(device)};
-  if (isConsoleOrVirtualTerminal(number)) return "the console or a virtual terminal, not a serial port";
+  if (isConsoleOrVirtualTerminal(number)) return kConsole;
   if (const std::optional<TerminalOwner> owner = controllingProcessOf(number)) {
     return "the controlling terminal of process " + std::to_string(owner->pid) + " (" +
            owner->command + "), not a serial port";
@@ -201,6 +203,16 @@ std::string resolved(const std::string& path) {
 }  // namespace
 
 OpenResult openSerialPort(const std::string& path, const PortOptions& options) {
+  // The console and the virtual terminals are not even opened; the check
+  // on the opened descriptor below holds against a name that changed since.
+  // /dev/tty is always the opener's own terminal, or none: the open says
+  // which.
+  struct stat named {};
+  const DeviceNumber devTty{5, 0};
+  if (::stat(path.c_str(), &named) == 0 && S_ISCHR(named.st_mode)) {
+    const DeviceNumber number{major(named.st_rdev), minor(named.st_rdev)};
+    if (isConsoleOrVirtualTerminal(number) && !(number == devTty)) return refuse(-1, path, kConsole);
+  }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return refuse(-1, path, errorText(errno));
 

@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -335,6 +337,26 @@ TEST(SerialPort, HoldsAUucpLockFileWhileOpen) {
   EXPECT_TRUE(std::filesystem::exists(lockFile));
   opened.port->close();
   EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
+// The console and the virtual terminals are known by their device numbers,
+// whatever they are called, and refused unopened (device nodes of those
+// numbers made here; skipped where nodes cannot be made).
+TEST(SerialPort, RefusesTheConsoleAndVirtualTerminalsByNumber) {
+  ScratchDirectory dir;
+  struct Case {
+    const char* name;
+    unsigned major, minor;
+  };
+  const Case cases[] = {{"vt1", 4, 1}, {"vt63", 4, 63}, {"con", 5, 1}};
+  for (const Case& c : cases) {
+    if (::mknod(c.name, S_IFCHR | 0600, makedev(c.major, c.minor)) != 0) {
+      GTEST_SKIP() << "cannot make device nodes here: " << std::strerror(errno);
+    }
+    const OpenResult r = openSerialPort(c.name);
+    EXPECT_EQ(r.port, nullptr) << c.name;
+    EXPECT_EQ(r.reason, std::string(c.name) + ": the console or a virtual terminal, not a serial port");
+  }
 }
 
 // A terminal that is nobody's and none of the standard descriptors opens.
