@@ -123,7 +123,10 @@ TEST_F(SessionLogging, AnItemIsLoggedAsReceivedWithItsOddBytesEscaped) {
   EXPECT_EQ(logFile->lines[1], "2026-12-22T06:00:00.123Z < R=50255000.000000Hz F=32F0B146SN\\x1b\\x7f001");
 }
 
-TEST_F(SessionLogging, ALogThatFailsEndsTheProgramBeforeTheLineIsSent) {
+// A line is logged once it is written to the port, so the log never claims
+// one the device did not get; a log that then fails ends the program before
+// anything more happens.
+TEST_F(SessionLogging, ALogThatFailsEndsTheProgramAfterTheLineItMissed) {
   logFile->failWrites = true;
   try {
     queryStatus(session);
@@ -131,7 +134,7 @@ TEST_F(SessionLogging, ALogThatFailsEndsTheProgramBeforeTheLineIsSent) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, kFileAccessError);
   }
-  EXPECT_EQ(port->lines, std::vector<std::string>{});
+  EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
   EXPECT_NE(screen.transcript().find("Error 75 at pgm-ctr: queryStatus (the session log cannot be written)"),
             std::string::npos)
       << screen.transcript();

@@ -105,10 +105,11 @@ void sendCommand(Session& session, std::string_view command, Place place) {
   // Nobody would see what the device does from here on: it gets nothing
   // more, and the program ends as at the end of the input.
   if (session.console.screenLost()) endOfInput();
-  // Logged first: the device never gets a line the log does not hold.
-  logExchange(session, LogDirection::Sent, command, place);
   platform::WriteResult written = session.link->writeLine(command);
   if (!written.ok) fatalError(session, kDeviceIoError, place, onPort(session, written.reason));
+  // Logged once written: a line the port refused never reached the device,
+  // and the log says only what did.
+  logExchange(session, LogDirection::Sent, command, place);
 }
 
 std::string readReplyItem(Session& session, Place place) {

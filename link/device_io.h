@@ -30,8 +30,9 @@ void openSessionLog(Session& session, const std::string& path);
 void closeDeviceLink(Session& session);
 
 /// One command line (see device_commands.h) and its carriage return to the
-/// device. Error 57 on failure; `place` names the caller in the message.
-/// Nothing is sent once the screen is lost: the program ends instead.
+/// device, then into the session log. Error 57 on failure (the line is not
+/// logged then); `place` names the caller in the message. Nothing is sent
+/// once the screen is lost: the program ends instead.
 void sendCommand(Session& session, std::string_view command, Place place);
 
 /// One reply item. Error 24 when the device pauses 2 s or the item is not

@@ -8,6 +8,8 @@
 namespace devicelink {
 namespace {
 
+using namespace std::string_literals;
+
 /// Bytes, then the end of the file, or a read error with `failAtEnd`.
 class StringSource : public platform::CharSource {
  public:
@@ -86,6 +88,10 @@ TEST(ConfigurationFileItems, ReadTheUsualForms) {
       {"quoted item then comma", "\"COM1\",7\n", {"COM1", "7"}},
       {"code 26 ends an item", "COM1\x1a", {"COM1"}},
       {"an empty line is an empty item", "\nCOM1\n", {"", "COM1"}},
+      // A NUL is data wherever it stands, never the end of the file.
+      {"NUL starts an item", "\0COM1\n\0"s "5\n", {"\0COM1"s, "\0"s "5"}},
+      {"NUL after the blanks in front", "  \0X\n"s, {"\0X"s}},
+      {"NUL inside a quoted item", "\"A\0B\",\"\0\"\n"s, {"A\0B"s, "\0"s}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fileItems(c.bytes, c.items.size()), c.items) << c.name;
@@ -183,6 +189,9 @@ TEST(DeviceReplyItems, FollowTheLineRule) {
       {"code 26 after a line feed still comes first", "\n\x1a", {"<26>"}},
       {"a silent line times out", "AB", {"<timeout>"}},
       {"quoted reply", "\"A,B\"\r\nC\r", {"A,B", "C"}},
+      {"NUL starts an item", "\0R=1\r\0"s "\r"s, {"\0R=1"s, "\0"s}},
+      {"NUL after the blanks in front", "  \0X\r"s, {"\0X"s}},
+      {"NUL inside a quoted item", "\"A\0B\"\r\"\0\"\r"s, {"A\0B"s, "\0"s}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lineItems(c.bytes, c.items.size()), c.items) << c.name;

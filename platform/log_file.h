@@ -23,6 +23,9 @@ struct LogFileResult {
 
 /// Opens `path` for appending, creating it (mode 0666 less the umask) when
 /// it does not exist. Lines from several programs at once do not mix.
+/// Refused, with "<path>: " and the cause: any terminal (the program's own
+/// or another), the file that is the program's standard output (not a
+/// device), and a FIFO that nobody reads. Writes wait for a slow reader.
 LogFileResult openLogFile(const std::string& path);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/log_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,22 @@ TEST_F(LogFile, RefusalNamesThePathAndTheCause) {
     EXPECT_FALSE(opened.file) << c.file;
     EXPECT_EQ(opened.reason, c.file + ": " + c.cause);
   }
+}
+
+// A FIFO without a reader is named as such; with one it takes the lines.
+TEST_F(LogFile, AFifoNeedsAReader) {
+  const std::string fifo = path("log.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(openLogFile(fifo).reason, fifo + ": a FIFO that no program reads");
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  LogFileResult opened = openLogFile(fifo);
+  ASSERT_TRUE(opened.file) << opened.reason;
+  EXPECT_TRUE(opened.file->writeLine("x"));
+  char got[4] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 2);
+  EXPECT_EQ(std::string(got, 2), "x\n");
+  ::close(reader);
 }
 
 TEST_F(LogFile, AFullDeviceFailsTheWrite) {

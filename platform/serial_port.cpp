@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -10,10 +11,12 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/terminal_guard.h"
+#include "platform/terminal_owner.h"
 
 namespace platform {
 
@@ -31,8 +34,10 @@ bool setModemLine(int fd, unsigned long request, int line) {
 
 class PosixSerialPort final : public SerialPort {
  public:
-  /// `guard`: the terminal_guard slot that puts the port's settings back.
-  PosixSerialPort(int fd, int guard) : fd_(fd), guard_(guard) {}
+  /// `guard`: the terminal_guard slot that puts the port's settings back;
+  /// `lock`: the lock file, if one was taken, removed after the close.
+  PosixSerialPort(int fd, int guard, std::unique_ptr<PortLockFile> lock)
+      : fd_(fd), guard_(guard), lock_(std::move(lock)) {}
   ~PosixSerialPort() override { close(); }
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -44,6 +49,7 @@ class PosixSerialPort final : public SerialPort {
  private:
   int fd_;
   int guard_;
+  std::unique_ptr<PortLockFile> lock_;
   // Received bytes not handed out yet: one read() takes all that has
   // arrived, readByte serves them one by one. Invariant: next_ <= end_.
   unsigned char received_[4096];
@@ -126,6 +132,7 @@ void PosixSerialPort::close() {
   guard_ = -1;
   ::close(fd_);
   fd_ = -1;
+  if (lock_) lock_->release();
 }
 
 OpenResult refuse(int fd, const std::string& path, const std::string& why, int guard = -1) {
@@ -166,7 +173,46 @@ bool isOwnTerminal(int fd) {
   return ::tcgetsid(fd) != -1;
 }
 
-OpenResult openSerialPort(const std::string& path) {
+namespace {
+
+constexpr const char* kConsole = "the console or a virtual terminal, not a serial port";
+
+/// Why a terminal that is not the program's own must not be the port
+/// either, or empty: the console, a virtual terminal, or a terminal in use
+/// as some session's (a shell's, a getty's on a serial console).
+std::string foreignTerminal(dev_t device) {
+  const DeviceNumber number{major(device), minor(device)};
+  if (isConsoleOrVirtualTerminal(number)) return kConsole;
+  if (const std::optional<TerminalOwner> owner = controllingProcessOf(number)) {
+    return "the controlling terminal of process " + std::to_string(owner->pid) + " (" +
+           owner->command + "), not a serial port";
+  }
+  return {};
+}
+
+/// The device the path leads to, every link followed; the path itself when
+/// that cannot be worked out.
+std::string resolved(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+}  // namespace
+
+OpenResult openSerialPort(const std::string& path, const PortOptions& options) {
+  // The console and the virtual terminals are not even opened; the check
+  // on the opened descriptor below holds against a name that changed since.
+  // /dev/tty is always the opener's own terminal, or none: the open says
+  // which.
+  struct stat named {};
+  const DeviceNumber devTty{5, 0};
+  if (::stat(path.c_str(), &named) == 0 && S_ISCHR(named.st_mode)) {
+    const DeviceNumber number{major(named.st_rdev), minor(named.st_rdev)};
+    if (isConsoleOrVirtualTerminal(number) && !(number == devTty)) return refuse(-1, path, kConsole);
+  }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -185,9 +231,14 @@ OpenResult openSerialPort(const std::string& path) {
   if (isOwnTerminal(fd)) {
     return refuse(fd, path, "the program's own terminal, not a serial port");
   }
+  if (const std::string why = foreignTerminal(st.st_rdev); !why.empty()) return refuse(fd, path, why);
+  // Our own flock first: it holds whatever name led to the device. Then the
+  // lock files of serial programs that take no flock (minicom).
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     return refuse(fd, path, errno == EWOULDBLOCK ? "in use by another program" : errorText(errno));
   }
+  PortLockResult locked = lockPort(path, resolved(path), options.lockDirectory);
+  if (!locked.refusal.empty()) return refuse(fd, path, locked.refusal);
 
   termios t{};
   if (::tcgetattr(fd, &t) != 0) return refuse(fd, path, errorText(errno));
@@ -210,7 +261,11 @@ OpenResult openSerialPort(const std::string& path) {
   if (!setModemLine(fd, TIOCMBIS, TIOCM_DTR) || !setModemLine(fd, TIOCMBIC, TIOCM_RTS)) {
     return refuse(fd, path, errorText(errno), guard);
   }
-  return {std::make_unique<PosixSerialPort>(fd, guard), {}};
+  // What an earlier run left in either direction (a reply to a command it
+  // sent before it was killed) is not this run's: the first command starts
+  // on an empty line. From here on nothing received is ever thrown away.
+  if (::tcflush(fd, TCIOFLUSH) != 0) return refuse(fd, path, errorText(errno), guard);
+  return {std::make_unique<PosixSerialPort>(fd, guard, std::move(locked.lock)), {}};
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/uucp_lock.h"
+
 namespace platform {
 
 struct ReadResult {
@@ -56,16 +58,31 @@ std::optional<std::string> serialPortPath(std::string_view name);
 /// controlling terminal. False for anything that is not a terminal.
 bool isOwnTerminal(int fd);
 
+struct PortOptions {
+  /// Where the lock files of other serial programs are honoured and ours is
+  /// made. The program always uses kLockDirectory; tests name a directory
+  /// of their own.
+  std::string lockDirectory{kLockDirectory};
+};
+
 /// Opens `path` as a raw 9600 8N1 line with DTR raised and RTS lowered, no
 /// flow control, taking an exclusive lock. Refuses, before setting or
 /// writing anything, what is not a terminal, the program's own terminal (that
-/// of descriptors 0-2 or the controlling terminal, by whatever name), and a
-/// port another program holds. The reason is "<path>: " and the cause: the
-/// system's error text, "not a serial port (not a terminal)", "the program's
-/// own terminal, not a serial port" or "in use by another program". Received bytes with a framing or parity fault, and
-/// breaks, are dropped. The port's settings as found are put back when it is
-/// closed or destroyed, and by the handlers of terminal_guard.h when the
-/// program ends by a signal.
-OpenResult openSerialPort(const std::string& path);
+/// of descriptors 0-2 or the controlling terminal, by whatever name), the
+/// console and the virtual terminals, a terminal that is the controlling
+/// terminal of any running process, and a port another program holds: by a
+/// UUCP lock file naming a live process (see uucp_lock.h), or by flock. The
+/// reason is "<path>: " and the cause: the system's error text, "not a
+/// serial port (not a terminal)", "the program's own terminal, not a serial
+/// port", "the console or a virtual terminal, not a serial port", "the
+/// controlling terminal of process <pid> (<name>), not a serial port",
+/// "locked by process <pid> (<lock file>)" or "in use by another program".
+/// Where the lock directory takes no file, the flock alone guards the port.
+/// What was waiting in either direction is discarded once the line is set
+/// up; received bytes with a framing or parity fault, and breaks, are
+/// dropped. The port's settings as found are put back, and the lock file
+/// removed, when it is closed or destroyed, and by the handlers of
+/// terminal_guard.h when the program ends by a signal.
+OpenResult openSerialPort(const std::string& path, const PortOptions& options = {});
 
 }  // namespace platform

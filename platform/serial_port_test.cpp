@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -292,6 +294,68 @@ TEST(SerialPort, RefusesTheProgramsOwnTerminal) {
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), kRefused) << c.name;
     EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before)) << c.name;
+  }
+}
+
+// What waits in the port when it is opened (a reply to an earlier run's
+// command) is discarded; what comes after is kept.
+TEST(SerialPort, StartsWithNothingLeftFromBefore) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(writeAll(pty.master, "R=50255000.000000Hz F=32F0B146SN000001\r\n"));
+  int queued = 0;
+  for (int i = 0; i < 500 && queued == 0; ++i) {
+    ::ioctl(pty.slave, TIOCINQ, &queued);
+    if (queued == 0) std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_GT(queued, 0) << "the left-over bytes never arrived";
+  OpenResult r = openSerialPort(pty.slavePath);
+  ASSERT_NE(r.port, nullptr) << r.reason;
+  EXPECT_EQ(r.port->readByte(milliseconds(50)).kind, ReadResult::Kind::TimedOut);
+  ASSERT_TRUE(writeAll(pty.master, "OK\r"));
+  EXPECT_EQ(readBytes(*r.port, 3), "OK\r");
+}
+
+// The lock file that minicom and its kind honour is there while the port is
+// open and gone once it is closed.
+TEST(SerialPort, HoldsAUucpLockFileWhileOpen) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ScratchDirectory dir;
+  const std::string lockFile = (dir.path() / lockFileName(pty.slavePath)).string();
+  {
+    std::ofstream(lockFile) << std::to_string(::getppid()) << "\n";
+  }
+  const OpenResult refused = openSerialPort(pty.slavePath, {dir.path().string()});
+  EXPECT_EQ(refused.port, nullptr);
+  EXPECT_EQ(refused.reason, pty.slavePath + ": locked by process " + std::to_string(::getppid()) +
+                                " (" + lockFile + ")");
+  std::filesystem::remove(lockFile);
+
+  OpenResult opened = openSerialPort(pty.slavePath, {dir.path().string()});
+  ASSERT_NE(opened.port, nullptr) << opened.reason;
+  EXPECT_TRUE(std::filesystem::exists(lockFile));
+  opened.port->close();
+  EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
+// The console and the virtual terminals are known by their device numbers,
+// whatever they are called, and refused unopened (device nodes of those
+// numbers made here; skipped where nodes cannot be made).
+TEST(SerialPort, RefusesTheConsoleAndVirtualTerminalsByNumber) {
+  ScratchDirectory dir;
+  struct Case {
+    const char* name;
+    unsigned major, minor;
+  };
+  const Case cases[] = {{"vt1", 4, 1}, {"vt63", 4, 63}, {"con", 5, 1}};
+  for (const Case& c : cases) {
+    if (::mknod(c.name, S_IFCHR | 0600, makedev(c.major, c.minor)) != 0) {
+      GTEST_SKIP() << "cannot make device nodes here: " << std::strerror(errno);
+    }
+    const OpenResult r = openSerialPort(c.name);
+    EXPECT_EQ(r.port, nullptr) << c.name;
+    EXPECT_EQ(r.reason, std::string(c.name) + ": the console or a virtual terminal, not a serial port");
   }
 }
 

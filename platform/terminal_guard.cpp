@@ -33,6 +33,23 @@ void restoreSlots(bool keyboardsOnly) noexcept {
   }
 }
 
+// A guarded file: live while `owner` is not 0; its path is complete before
+// the owner is published.
+struct FileSlot {
+  std::atomic<bool> claimed{false};
+  std::atomic<pid_t> owner{0};
+  char path[4096] = {};
+};
+FileSlot gFiles[2];
+static_assert(std::atomic<pid_t>::is_always_lock_free, "file slots are read in signal handlers");
+
+void removeFiles() noexcept {
+  const pid_t self = ::getpid();
+  for (FileSlot& slot : gFiles) {
+    if (slot.owner.load() == self) ::unlink(slot.path);
+  }
+}
+
 void retakeKeyboards() noexcept {
   for (Slot& slot : gSlots) {
     const int fd = slot.fd.load();
@@ -44,13 +61,17 @@ void retakeKeyboards() noexcept {
   }
 }
 
-extern "C" void restoreAtExit() { restoreSlots(false); }
+extern "C" void restoreAtExit() {
+  restoreSlots(false);
+  removeFiles();
+}
 
 // Installed with SA_RESETHAND: the signal raised again here is blocked until
 // the handler returns and then takes its default action.
 extern "C" void restoreOnSignal(int signal) {
   const int savedErrno = errno;
   restoreSlots(false);
+  removeFiles();
   ::raise(signal);
   errno = savedErrno;
 }
@@ -131,6 +152,34 @@ void releaseTerminal(int slot, bool restore) {
   const int fd = s.fd.load();
   if (restore && fd >= 0) ::tcsetattr(fd, TCSANOW, &s.saved);
   s.fd.store(-1);
+  s.claimed.store(false);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+int guardFile(const std::string& path) {
+  installTerminalRestore();
+  if (path.empty() || path.size() >= sizeof gFiles[0].path) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(gFiles)); ++i) {
+    FileSlot& slot = gFiles[i];
+    bool expected = false;
+    if (slot.claimed.compare_exchange_strong(expected, true)) {
+      path.copy(slot.path, path.size());
+      slot.path[path.size()] = '\0';
+      slot.owner.store(::getpid());
+      return i;
+    }
+  }
+  return -1;
+}
+
+void releaseFile(int slot, bool remove) {
+  if (slot < 0 || slot >= static_cast<int>(std::size(gFiles))) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  FileSlot& s = gFiles[slot];
+  if (remove && s.owner.load() == ::getpid()) ::unlink(s.path);
+  s.owner.store(0);
   s.claimed.store(false);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }

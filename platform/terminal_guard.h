@@ -1,6 +1,9 @@
 #pragma once
 // Terminal settings that every way out of the program puts back: the
-// keyboard's, taken into raw mode, and the serial port's, set for the line.
+// keyboard's, taken into raw mode, and the serial port's, set for the line;
+// and the files every way out removes: the port's lock file.
+
+#include <string>
 
 #include <termios.h>
 
@@ -27,15 +30,26 @@ int guardTerminal(int fd, const termios& saved, const termios& changed, GuardedT
 /// -1 does nothing.
 void releaseTerminal(int slot, bool restore);
 
+/// Registers a file that the program made and every way out removes (at
+/// exit and by the handlers below; only in the process that registered it).
+/// Call it once the file exists. Gives a slot number for releaseFile, or -1
+/// when every slot is taken or the path is too long (the file then stays
+/// when a signal ends the program).
+int guardFile(const std::string& path);
+
+/// Takes the file's guard off, with every signal blocked; removes the file
+/// first when `remove`. -1 does nothing.
+void releaseFile(int slot, bool remove);
+
 /// Puts back the saved settings of every guarded terminal (tcsetattr only;
 /// safe in a signal handler).
 void restoreGuardedTerminals() noexcept;
 
-/// Installs, once: an atexit handler that restores; for every signal whose
-/// default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP,
+/// Installs, once: an atexit handler that restores and removes; for every
+/// signal whose default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP,
 /// SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,
 /// SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS
-/// and the real-time signals) a handler that restores and then lets the
+/// and the real-time signals) a handler that restores, removes and then lets the
 /// signal take its default action, so the exit status still reports it; for
 /// SIGTSTP one that hands the keyboard back and then stops; for SIGCONT one
 /// that takes the keyboard again. Only signals still at their default action

@@ -744,9 +744,9 @@ TEST_F(CommandMode, LogAtAFifoNeedsAReader) {
 }
 
 // The port itself named as the log (a slip of the keyboard) would send the
-// log's lines to the device: a terminal is a log only when it is the
-// program's own, where an operator watches the exchange.
-TEST_F(CommandMode, LogIsNeverTheDevicesPort) {
+// log's lines to the device, and the program's own terminal would get them
+// drawn across its screen: a terminal is never a log.
+TEST_F(CommandMode, LogIsNeverATerminal) {
   ASSERT_TRUE(device());
   CommandResult result = runCommand({"--log", "COM1", "status"}, 5s);
   EXPECT_EQ(result.status, ExitStatus::exited(75)) << result.err;
@@ -757,10 +757,10 @@ TEST_F(CommandMode, LogIsNeverTheDevicesPort) {
   ProgramOptions options;
   options.arguments = {"--log", "/dev/tty", "status"};
   Program& program = startProgram(options);
-  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(0)) << program.dump();
-  EXPECT_NE(program.output().find("Z > S\r\n"), std::string::npos) << program.dump();
-  EXPECT_TRUE(program.output().ends_with(kStatus + "\r\n")) << program.dump();
-  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+  EXPECT_EQ(program.waitForExit(), ExitStatus::exited(75)) << program.dump();
+  EXPECT_EQ(program.output(),
+            "Error 75 at pgm-ctr: openSessionLog (/dev/tty: the program's own terminal)\r\n");
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
 }
 
 // ------------------------------------------------- command mode on a terminal

@@ -1,19 +1,321 @@
 // What the program does to the port beyond the exchanges: it refuses its
-// own terminal as the port, and it hands the port back with the settings it
-// found, whichever way the run ends.
+// own terminal, a terminal someone else uses and a port another serial
+// program has locked; it starts on an empty port; and it hands the port back
+// with the settings it found and without its lock file, whichever way the
+// run ends.
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness.h"
 
 namespace e2e {
 namespace {
+
+/// Polls `done` every 10 ms until it holds or `timeout` runs out.
+bool eventually(const std::function<bool()>& done, Millis timeout = 5s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+/// Bytes waiting in the input queue of the terminal at `path` (the side the
+/// program opens), or -1. The queue belongs to the terminal, so any opener
+/// sees it; nothing is read.
+int bytesWaitingAt(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int queued = -1;
+  if (::ioctl(fd, TIOCINQ, &queued) != 0) queued = -1;
+  ::close(fd);
+  return queued;
+}
+
+/// Everything readable on a non-blocking descriptor within `wait`.
+std::string drain(int fd, Millis wait) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + wait;
+  while (std::chrono::steady_clock::now() < end) {
+    char bytes[256];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    if (n > 0) {
+      got.append(bytes, static_cast<std::size_t>(n));
+    } else {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  return got;
+}
+
+// ------------------------------------------------- a port that starts empty
+
+class LeftOverReply : public EndToEnd {
+ protected:
+  /// An earlier run ended by a signal while the device, slow to answer, was
+  /// still busy with its "S": the reply now waits in the port's input.
+  void SetUp() override {
+    writeConfig();
+    ASSERT_TRUE(startSimulator({"--delay-ms", "300"}));
+    CommandRun earlier(dir_, {"status"});
+    ASSERT_TRUE(eventually([&] { return simLog() == std::vector<std::string>{"S"}; }))
+        << earlier.dump();
+    earlier.signal(SIGTERM);
+    ASSERT_EQ(earlier.waitForExit(), ExitStatus::signalled(SIGTERM)) << earlier.dump();
+    ASSERT_TRUE(eventually([&] { return bytesWaitingAt(sim_->linkPath()) > 0; }))
+        << "the earlier run's reply never reached the port";
+  }
+};
+
+// The left-over reply is not this run's answer: the step is computed from
+// the status it asked for, sent once, and read back.
+TEST_F(LeftOverReply, IsNotTakenForTheAnswerInCommandMode) {
+  CommandResult step = runCommand({"step", "1"});
+  EXPECT_EQ(step.status, ExitStatus::exited(0)) << step.err;
+  EXPECT_EQ(step.err, "");
+  EXPECT_NE(step.out.find(" F=32F0B147SN000001 "), std::string::npos) << step.out;
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "F=32F0B147SN000001", "S"}));
+}
+
+TEST_F(LeftOverReply, IsNotTakenForTheAnswerAtAnInteractiveStart) {
+  Program& run = startProgram();
+  ASSERT_TRUE(run.waitForStatusLines(2)) << run.dump();
+  EXPECT_FALSE(run.screen().contains("Error")) << run.dump();
+  EXPECT_TRUE(run.screen().contains(" R=50255000.000000Hz F=32F0B146SN000001")) << run.dump();
+  run.type("Q");
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "F=32F0B146SN000001", "S"}));
+}
+
+// ------------------------------------------- a terminal that is someone's
+
+/// A shell in a session of its own whose controlling terminal is a
+/// pseudo-terminal: another user's login, as the port would find it. It
+/// answers every line it reads with "got:<line>".
+class OtherSessionsShell {
+ public:
+  OtherSessionsShell() {
+    char name[256] = {};
+    int slave = -1;
+    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
+    path_ = name;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      ::ioctl(slave, TIOCSCTTY, 0);
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(slave, fd);
+      ::close(slave);
+      ::close(master_);
+      ::execl("/bin/sh", "sh", "-c", "while read line; do echo \"got:$line\"; done", nullptr);
+      ::_exit(127);
+    }
+    ::close(slave);
+    // Ready once the terminal is the session's (asked on the master, which
+    // answers for its slave).
+    ready_ = eventually([&] { return ::tcgetsid(master_) == pid_; });
+  }
+  ~OtherSessionsShell() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  OtherSessionsShell(const OtherSessionsShell&) = delete;
+  OtherSessionsShell& operator=(const OtherSessionsShell&) = delete;
+
+  bool ready() const { return ready_; }
+  pid_t pid() const { return pid_; }
+  const std::string& path() const { return path_; }
+  int master() const { return master_; }
+  bool alive() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string path_;
+  bool ready_ = false;
+};
+
+class ForeignTerminal : public EndToEnd {};
+
+// Named with --port or by a COM1 link, the other session's terminal is
+// refused with error 68 naming the shell's pid. Nothing reaches that screen,
+// nothing the user types there is eaten, and the shell lives on.
+TEST_F(ForeignTerminal, IsRefusedWithThePidAndLeftAlone) {
+  OtherSessionsShell shell;
+  ASSERT_TRUE(shell.ready());
+  const termios before = [&] {
+    termios t{};
+    const int fd = ::open(shell.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ::tcgetattr(fd, &t);
+    ::close(fd);
+    return t;
+  }();
+  writeConfig();
+  dir_.symlink("COM1", shell.path());
+  const std::string pid = std::to_string(shell.pid());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--port", shell.path(), "status"}, std::vector<std::string>{"status"},
+        std::vector<std::string>{"--port", shell.path(), "step", "1"}}) {
+    CommandResult result = runCommand(arguments);
+    EXPECT_EQ(result.status, ExitStatus::exited(68)) << result.err;
+    EXPECT_TRUE(result.err.starts_with("Error 68 at pgm-ctr: openDeviceLink (")) << result.err;
+    EXPECT_NE(result.err.find("controlling terminal of process " + pid + " "), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  Program& interactive = startProgram();
+  EXPECT_EQ(interactive.waitForExit(), ExitStatus::exited(68)) << interactive.dump();
+  EXPECT_TRUE(interactive.screen().contains("process " + pid)) << interactive.dump();
+
+  EXPECT_EQ(drain(shell.master(), 200ms), "") << "the program wrote to the other user's terminal";
+  const int fd = ::open(shell.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios after{};
+  ::tcgetattr(fd, &after);
+  ::close(fd);
+  EXPECT_EQ(TermSettings::of(after), TermSettings::of(before));
+  ASSERT_EQ(::write(shell.master(), "ping\n", 5), 5);
+  std::string answer;
+  EXPECT_TRUE(eventually([&] {
+    answer += drain(shell.master(), 50ms);
+    return answer.find("got:ping") != std::string::npos;
+  })) << visible(answer);
+  EXPECT_TRUE(shell.alive());
+}
+
+// --------------------------------------------- other serial programs' locks
+
+/// The UUCP lock directory the installed program uses.
+const std::filesystem::path kLockDirectory = "/var/lock";
+
+/// The lock file of the device behind `path` as minicom names it:
+/// /dev/pts/3 gives LCK..pts_3.
+std::filesystem::path lockFileOf(const std::string& path) {
+  std::string device = std::filesystem::canonical(path).string();
+  device = device.starts_with("/dev/") ? device.substr(5) : std::filesystem::path(device).filename().string();
+  for (char& c : device) {
+    if (c == '/') c = '_';
+  }
+  return kLockDirectory / ("LCK.." + device);
+}
+
+/// A lock file as serial programs write it: the PID in ten characters and a
+/// newline. Removed again when destroyed.
+class ForeignLock {
+ public:
+  ForeignLock(std::filesystem::path file, long pid) : file_(std::move(file)) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10ld\n", pid);
+    content_ = text;
+    std::ofstream(file_, std::ios::binary) << content_;
+  }
+  ~ForeignLock() { std::filesystem::remove(file_); }
+  ForeignLock(const ForeignLock&) = delete;
+  ForeignLock& operator=(const ForeignLock&) = delete;
+  const std::string& content() const { return content_; }
+
+ private:
+  std::filesystem::path file_;
+  std::string content_;
+};
+
+/// A PID that no process has: a child that has ended and been reaped.
+pid_t deadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::string fileContent(const std::filesystem::path& file) {
+  FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return "(none)";
+  std::string text;
+  char bytes[64];
+  for (std::size_t n; (n = std::fread(bytes, 1, sizeof bytes, in)) > 0;) text.append(bytes, n);
+  std::fclose(in);
+  return text;
+}
+
+class UucpLock : public EndToEnd {
+ protected:
+  void SetUp() override {
+    if (::access(kLockDirectory.c_str(), W_OK) != 0) {
+      GTEST_SKIP() << kLockDirectory << " cannot be written here";
+    }
+    writeConfig();
+    ASSERT_TRUE(startSimulator());
+    lockFile_ = lockFileOf(sim_->linkPath());
+  }
+  std::filesystem::path lockFile_;
+};
+
+// A lock file whose process lives keeps the program off the port, with
+// error 68 naming the PID; the lock stays as it was.
+TEST_F(UucpLock, HeldByALiveProcessRefusesThePort) {
+  ForeignLock minicom(lockFile_, ::getpid());
+  const std::string pid = std::to_string(::getpid());
+  CommandResult result = runCommand({"status"});
+  EXPECT_EQ(result.status, ExitStatus::exited(68)) << result.err;
+  EXPECT_NE(result.err.find("locked by process " + pid + " (" + lockFile_.string() + ")"),
+            std::string::npos)
+      << result.err;
+  Program& interactive = startProgram();
+  EXPECT_EQ(interactive.waitForExit(), ExitStatus::exited(68)) << interactive.dump();
+  EXPECT_TRUE(interactive.screen().contains("locked by process " + pid)) << interactive.dump();
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+  EXPECT_EQ(fileContent(lockFile_), minicom.content());
+}
+
+// minicom names its lock after the path it was given: a lock named after a
+// link to the port counts as well.
+TEST_F(UucpLock, NamedAfterTheLinkAsGivenRefusesThePort) {
+  // A name of this test's own, so that no other test's port is locked.
+  const std::string link = std::filesystem::path(dir_.path()).filename().string() + "-port";
+  dir_.symlink(link, sim_->linkPath());
+  ForeignLock minicom(kLockDirectory / ("LCK.." + link), ::getpid());
+  CommandResult result = runCommand({"--port", dir_.file(link), "status"});
+  EXPECT_EQ(result.status, ExitStatus::exited(68)) << result.err;
+  EXPECT_NE(result.err.find("locked by process " + std::to_string(::getpid())), std::string::npos)
+      << result.err;
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+}
+
+// A lock left by a process that has ended is stale: the program replaces it
+// with its own while it runs and removes that when it ends.
+TEST_F(UucpLock, StaleOneIsReplacedAndTheOwnRemovedAtTheEnd) {
+  ForeignLock stale(lockFile_, deadPid());
+  Program& run = startProgram();
+  ASSERT_TRUE(run.waitForStatusLines(2)) << run.dump();
+  char own[16];
+  std::snprintf(own, sizeof own, "%10ld\n", static_cast<long>(run.pid()));
+  EXPECT_EQ(fileContent(lockFile_), own);
+  run.type("Q");
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  EXPECT_FALSE(std::filesystem::exists(lockFile_));
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+
+  ForeignLock staleAgain(lockFile_, deadPid());
+  CommandResult status = runCommand({"status"});
+  EXPECT_EQ(status.status, ExitStatus::exited(0)) << status.err;
+  EXPECT_FALSE(std::filesystem::exists(lockFile_));
+}
 
 struct OwnTerminal {
   const char* name;
@@ -78,16 +380,20 @@ TEST_P(PortSettings, AreGivenBackAsFound) {
   ASSERT_TRUE(startSimulator(c.simOptions));
   const TermSettings found = portSettings();
   Program& run = startProgram();
+  const std::filesystem::path lockFile = lockFileOf(sim_->linkPath());
+  const bool locksTaken = ::access(kLockDirectory.c_str(), W_OK) == 0;
   if (!c.keys.empty() || c.signal != 0) {
-    // Idle after the start-up: the port is open and set up.
+    // Idle after the start-up: the port is open and set up, and locked.
     ASSERT_TRUE(run.waitForStatusLines(2));
     EXPECT_NE(portSettings(), found) << "the program did not set the port up";
+    EXPECT_EQ(std::filesystem::exists(lockFile), locksTaken) << lockFile;
   }
   if (!c.keys.empty()) run.type(c.keys);
   if (c.signal != 0) run.signal(c.signal);
   EXPECT_EQ(run.waitForExit(), c.status) << run.dump();
   EXPECT_EQ(portSettings(), found);
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_FALSE(std::filesystem::exists(lockFile)) << "the program's lock file outlived it";
 }
 
 INSTANTIATE_TEST_SUITE_P(

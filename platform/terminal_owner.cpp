@@ -1,0 +1,91 @@
+#include "platform/terminal_owner.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+/// The device a stat file's tty_nr encodes: minor in bits 0-7 and 20-31,
+/// major in bits 8-19.
+DeviceNumber fromTtyNr(unsigned long ttyNr) {
+  return {static_cast<unsigned>((ttyNr >> 8) & 0xfffu),
+          static_cast<unsigned>((ttyNr & 0xffu) | ((ttyNr >> 12) & 0xfff00u))};
+}
+
+struct ProcessEntry {
+  std::string command;
+  long session = 0;
+  unsigned long ttyNr = 0;
+};
+
+/// "pid (command) state ppid pgrp session tty_nr ...": the command may hold
+/// blanks and parentheses itself, so it runs to the last ')'.
+std::optional<ProcessEntry> parseStat(const std::string& text) {
+  const std::size_t open = text.find('(');
+  const std::size_t close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  ProcessEntry entry;
+  entry.command = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 1));
+  std::string state;
+  long ppid = 0, group = 0;
+  if (!(rest >> state >> ppid >> group >> entry.session >> entry.ttyNr)) return std::nullopt;
+  return entry;
+}
+
+/// The file's first 4 KiB (a stat line is far shorter); empty when it cannot
+/// be read.
+std::string readSmallFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[4096];
+  ssize_t n;
+  do {
+    n = ::read(fd, text, sizeof text);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool allDigits(const char* name) {
+  if (*name == '\0') return false;
+  for (; *name != '\0'; ++name) {
+    if (*name < '0' || *name > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isConsoleOrVirtualTerminal(DeviceNumber device) {
+  if (device.major == 4) return device.minor < 64;  // tty0..tty63; ttyS0 is 4:64
+  return device.major == 5 && device.minor <= 1;    // /dev/tty 5:0, /dev/console 5:1
+}
+
+std::optional<TerminalOwner> controllingProcessOf(DeviceNumber device, const std::string& processes) {
+  if (device.major == 0 && device.minor == 0) return std::nullopt;  // tty_nr 0: no terminal
+  DIR* table = ::opendir(processes.c_str());
+  if (table == nullptr) return std::nullopt;
+  std::optional<TerminalOwner> found;
+  while (const dirent* process = ::readdir(table)) {
+    if (!allDigits(process->d_name)) continue;
+    // A process may end while we look (its file then fails to read), or
+    // hide from us: it is skipped.
+    const std::optional<ProcessEntry> entry = parseStat(readSmallFile(processes + "/" + process->d_name + "/stat"));
+    if (!entry || !(fromTtyNr(entry->ttyNr) == device)) continue;
+    const long pid = std::strtol(process->d_name, nullptr, 10);
+    const bool leader = entry->session == pid;
+    if (!found || leader) found = TerminalOwner{pid, entry->command};
+    if (leader) break;
+  }
+  ::closedir(table);
+  return found;
+}
+
+}  // namespace platform
