@@ -203,14 +203,6 @@ Step wordRnd(EntryState& st, const Word&) {
 
 Step wordLastX(EntryState& st, const Word&) { return push(st, st.LastX); }
 
-Step wordMin(EntryState& st, const Word&) {
-  if (st.SP < 2) return Step::Next;
-  const double y = st.S[st.SP];
-  --st.SP;
-  if (y < st.S[st.SP]) st.S[st.SP] = y;
-  return Step::Next;
-}
-
 constexpr Word kArithWords[] = {
     {"+", wordAdd},
     {"-", wordSubtract},
@@ -241,7 +233,6 @@ constexpr Word kArithWords[] = {
     {"QUR", wordQur},
     {"TAN", wordTan},
     {"RND", wordRnd},
-    {"MIN", wordMin},
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultCase{"-2.5 INT", "-3"}, ResultCase{"2.5 INT", " 2"},
                       ResultCase{"-2.5 FIX", "-2"}, ResultCase{"2.7 FIX", " 2"},
                       ResultCase{"1E20 INT", " 1E+20"}, ResultCase{"4 INV", " .25"},
-                      ResultCase{"16 SQR", " 4"}, ResultCase{"3 2 MIN", " 2"}, ResultCase{"1E-300 1E-300 *", " 0"}));
+                      ResultCase{"16 SQR", " 4"}, ResultCase{"1E-300 1E-300 *", " 0"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Power, MathLines,
