@@ -57,7 +57,6 @@ constexpr auto kKeyTable = std::to_array<KeyRow>({
     {"S", "s", run<devicelink::queryStatus>},
     {"N", "n", run<devicelink::enterSerialNumber>},
     {"M", "m", run<devicelink::editMultiplier>},
-    {"H", "h", run<devicelink::halveMultiplier>},
     {"?", "/", help},
     {"C", "c", clear},
     {"+", "", stepBy<4096, Up>},

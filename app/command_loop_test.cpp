@@ -82,7 +82,6 @@ const std::map<std::string, KeyCase>& keyCases() {
       {"S", {"", {"S"}, {}}},
       {"N", {"SN999999", {"F=32F0B146SN999999", "S"}, {"The Serial Number "}}},
       {"M", {"2", {"S"}, {"Inc/Dec Multiplyer"}, 2}},
-      {"H", {"", {"S"}, {}, 0.5f}},
       {"?", {"", {"S"}, helpLines()}},
       {"C", {"", {"S"}, {"{CLS}"}}},
       {"+", {"", {frequency("32F0C146"), "S"}, {}}},

@@ -102,7 +102,7 @@ std::vector<ScreenLine> helpScreen(const Credits& credits) {
       {"    F  Frequency Out        R  Reference Freq          -  DEC 256    =  INC 256"},
       {"      S  Read Parameters      N  Serial Number          {  DEC 16     }  INC 16"},
       {"        B  Binary 2^23          C  Clear Screen          [  DEC 1      ]  INC 1"},
-      {"          ? Help                 H  Half Multiplier       M  DEC/INC Multiplier"},
+      {"          ? Help                                          M  DEC/INC Multiplier"},
   };
 }
 

@@ -82,9 +82,4 @@ void editMultiplier(Session& session) {
   queryStatus(session);
 }
 
-void halveMultiplier(Session& session) {
-  session.tuning.IncDecMultiplier /= 2;
-  queryStatus(session);
-}
-
 }  // namespace devicelink

@@ -32,7 +32,4 @@ void step(Session& session, double size, StepDirection direction);
 /// an "OVERFLOW" message line.
 void editMultiplier(Session& session);
 
-/// Key H: IncDecMultiplier halved, then the status query.
-void halveMultiplier(Session& session);
-
 }  // namespace devicelink

@@ -114,15 +114,6 @@ TEST_F(TuningTest, MultiplierEntryShowsTheValueAndRoundsToFloat) {
   EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
 }
 
-TEST_F(TuningTest, HalvingTheMultiplierHalvesTheSteps) {
-  start();
-  halveMultiplier(session);
-  halveMultiplier(session);
-  EXPECT_EQ(session.tuning.IncDecMultiplier, 0.25f);
-  step(session, 16, StepDirection::Up);
-  EXPECT_EQ(port->lines, (std::vector<std::string>{"S", "S", "F=32F0B14ASN000001", "S"}));
-}
-
 TEST_F(TuningTest, MultiplierBeyondTheFloatRangeIsRefused) {
   struct Case {
     const char* typed;

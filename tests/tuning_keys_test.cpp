@@ -94,13 +94,6 @@ TEST_F(TuningKeys, TypedAheadAreHandledInOrder) {
 
 // Key B sends 2^23 Hz, which has the word 2ABB5362 at 50255000 Hz, from
 // wherever the output stood.
-TEST_F(TuningKeys, HalveKeyHalvesTheSteps) {
-  ASSERT_TRUE(startUp());
-  ASSERT_TRUE(press("h"));
-  ASSERT_TRUE(press("}"));
-  EXPECT_EQ(simLog(), afterStartUp({"S", "F=32F0B14ESN000001", "S"}));
-}
-
 TEST_F(TuningKeys, BinaryKeySendsTwoToThe23Hertz) {
   ASSERT_TRUE(startUp({}, "COM1\r\n5000000\r\n"));
   ASSERT_TRUE(press("+"));
