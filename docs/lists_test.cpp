@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/command_loop.h"
 #include "numentry/entry_words.h"
 
@@ -76,13 +77,13 @@ std::vector<std::string> roffArguments(std::string_view text) {
   return arguments;
 }
 
-// The bold texts of one line: the arguments of .B and the bold ones of .BR
-// and .RB; none for any other line.
+// The bold texts of one line: the arguments of .B and the bold ones of .BR,
+// .BI and .RB; none for any other line.
 std::vector<std::string> boldOf(std::string_view line) {
   std::size_t firstBold = 0;  // of the macro's arguments, the first that is bold
   std::size_t step = 1;       // and every how many
   if (line.starts_with(".B ")) {
-  } else if (line.starts_with(".BR ")) {
+  } else if (line.starts_with(".BR ") || line.starts_with(".BI ")) {
     step = 2;
   } else if (line.starts_with(".RB ")) {
     firstBold = 1;
@@ -116,49 +117,101 @@ std::set<std::string> manualWords(const std::vector<std::string>& page) {
   return words;
 }
 
-// The keys of the manual's KEYS section: the bold tags of its .TP entries.
-std::set<std::string> manualKeys(const std::vector<std::string>& page) {
-  std::set<std::string> keys;
+// The bold tags of the .TP entries in the manual's section `section`; with
+// `firstOnly`, each tag's first bold word (a command, not its argument).
+std::set<std::string> manualTags(const std::vector<std::string>& page, std::string_view section,
+                                 bool firstOnly = false) {
+  std::set<std::string> tags;
   bool inSection = false;
   bool tag = false;  // the line after .TP
   for (const std::string& line : page) {
     if (line.starts_with(".SH")) {
       if (inSection) break;
-      inSection = line == ".SH KEYS";
+      inSection = line == ".SH " + std::string(section);
       continue;
     }
     if (!inSection) continue;
     if (tag) {
-      for (const std::string& key : boldOf(line)) keys.insert(key);
+      const std::vector<std::string> bold = boldOf(line);
+      for (std::size_t i = 0; i < bold.size() && !(firstOnly && i > 0); ++i) tags.insert(bold[i]);
     }
     tag = line == ".TP";
   }
-  EXPECT_TRUE(inSection) << "the manual has no KEYS section";
-  return keys;
+  EXPECT_TRUE(inSection) << "the manual has no section " << section;
+  return tags;
 }
 
-// The keys of the README's table under "## Keys": the code spans of each
-// row's first cell.
-std::set<std::string> readmeKeys(const std::vector<std::string>& readme) {
-  std::set<std::string> keys;
-  bool inSection = false;
-  for (const std::string& line : readme) {
-    if (line.starts_with("## ")) {
-      if (inSection) break;
-      inSection = line == "## Keys";
+std::set<std::string> manualKeys(const std::vector<std::string>& page) { return manualTags(page, "KEYS"); }
+
+// The code spans of the first cells of the Markdown table whose header row
+// starts with `header`; with `firstWord`, each span's first word.
+std::set<std::string> firstCells(const std::vector<std::string>& text, std::string_view header,
+                                 bool firstWord = false) {
+  std::set<std::string> cells;
+  bool inTable = false;
+  bool found = false;
+  for (const std::string& line : text) {
+    if (!inTable) {
+      inTable = found = found || line.starts_with(header);
       continue;
     }
-    if (!inSection || !line.starts_with("| ")) continue;
+    if (!line.starts_with("|")) break;
+    if (line.starts_with("|-") || line.starts_with("| -")) continue;
     const std::string cell = line.substr(1, line.find(" |", 1));
     for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
       const std::size_t close = cell.find('`', open + 1);
       if (close == std::string::npos) break;
-      keys.insert(cell.substr(open + 1, close - open - 1));
+      const std::string span = cell.substr(open + 1, close - open - 1);
+      cells.insert(firstWord ? span.substr(0, span.find(' ')) : span);
       open = close + 1;
     }
   }
-  EXPECT_TRUE(inSection) << "the README has no section \"## Keys\"";
-  return keys;
+  EXPECT_TRUE(found) << "no table with the header \"" << header << "\"";
+  return cells;
+}
+
+std::set<std::string> readmeKeys(const std::vector<std::string>& readme) {
+  return firstCells(readme, "| Key | Does |");
+}
+
+// The command words of the usage text: the first word of each line under
+// "Commands:" that starts with two blanks and a letter.
+std::set<std::string> usageCommands(const std::string& usage) {
+  std::set<std::string> commands;
+  std::istringstream in(usage);
+  bool inList = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "Commands:") {
+      inList = true;
+    } else if (inList && line.empty()) {
+      break;
+    } else if (inList && line.size() > 2 && line.starts_with("  ") && line[2] != ' ') {
+      commands.insert(line.substr(2, line.find(' ', 2) - 2));
+    } else if (inList && !line.starts_with("  ")) {
+      break;
+    }
+  }
+  return commands;
+}
+
+// The words of the completion script's `local commands="..."`.
+std::set<std::string> completionCommands(const std::vector<std::string>& script) {
+  std::set<std::string> commands;
+  constexpr std::string_view kStart = "local commands=\"";
+  for (const std::string& line : script) {
+    const std::size_t at = line.find(kStart);
+    if (at == std::string::npos) continue;
+    const std::size_t end = line.find('"', at + kStart.size());
+    for (const std::string& word : fieldsOf(line.substr(at + kStart.size(), end - at - kStart.size())))
+      commands.insert(word);
+  }
+  return commands;
+}
+
+std::set<std::string> commandWords() {
+  std::set<std::string> words;
+  for (const app::CommandName& name : app::kCommandNames) words.emplace(name.word);
+  return words;
 }
 
 // The keys a reader must find: every row's key, and an alternate that is
@@ -237,7 +290,7 @@ TEST(KeyLists, ManualPageNamesExactlyTheKeyTable) {
 
 TEST(KeyLists, ReadmeNamesExactlyTheKeyTable) {
   EXPECT_TRUE(sameEntries(readmeKeys(linesOf(FE5680A_README)), tableKeys(),
-                          std::string("the table under \"## Keys\" in ") + FE5680A_README));
+                          std::string("the key table in ") + FE5680A_README));
 }
 
 TEST(KeyLists, ReadersSeeEveryKeyAndOnlyKeys) {
@@ -246,11 +299,33 @@ TEST(KeyLists, ReadersSeeEveryKeyAndOnlyKeys) {
       "Read the status, see", ".BR \"STATUS LINE\" .", ".TP", ".BR + \" \" = \" \" \\- \" \" ]",
       "text", ".TP", ".BR ? \" or \" /", ".PP", ".B NOTAKEY", ".SH OPTIONS", ".TP", ".B \\-\\-help"};
   EXPECT_EQ(manualKeys(page), (std::set<std::string>{"S", "+", "=", "-", "]", "?", "/"}));
-  const std::vector<std::string> readme = {"## Start", "| `X` | not here |", "## Keys", "",
+  const std::vector<std::string> readme = {"| Port | Does |", "| `X` | not here |", "", "## Keys", "",
                                            "| Key | Does |", "|---|---|", "| `S` | read `it` |",
-                                           "| `+` `=` | up |", "| `?` or `/` | help |", "## Ports",
+                                           "| `+` `=` | up |", "| `?` or `/` | help |", "",
                                            "| `Y` | not here |"};
   EXPECT_EQ(readmeKeys(readme), (std::set<std::string>{"S", "+", "=", "?", "/"}));
+}
+
+TEST(CommandLists, EveryListNamesExactlyTheCommandTable) {
+  EXPECT_TRUE(sameEntries(manualTags(linesOf(FE5680A_MANUAL), "COMMAND MODE", true), commandWords(),
+                          std::string("the COMMAND MODE section of ") + FE5680A_MANUAL));
+  EXPECT_TRUE(sameEntries(usageCommands(app::usageText()), commandWords(), "the commands of --help"));
+  EXPECT_TRUE(sameEntries(completionCommands(linesOf(FE5680A_COMPLETION)), commandWords(),
+                          std::string("the commands of ") + FE5680A_COMPLETION));
+  EXPECT_TRUE(sameEntries(firstCells(linesOf(FE5680A_SCRIPTING_GUIDE), "| Command | Sent to the device |", true), commandWords(),
+                          std::string("the command table in ") + FE5680A_SCRIPTING_GUIDE));
+}
+
+TEST(CommandLists, ReadersSeeEveryCommandAndOnlyCommands) {
+  const std::vector<std::string> page = {".SH COMMAND MODE", "A command runs", ".TP", ".B status",
+                                         "Sends", ".BR S .", ".TP", ".BI set \" expr\"", ".SH OPTIONS",
+                                         ".TP", ".B \\-\\-port"};
+  EXPECT_EQ(manualTags(page, "COMMAND MODE", true), (std::set<std::string>{"status", "set"}));
+  EXPECT_EQ(usageCommands("Usage: x\n\nCommands:\n  status   print\n  set EXPR  set it\n"
+                          "                 more of it\nEach one prints.\n\nOptions:\n  --port  p\n"),
+            (std::set<std::string>{"status", "set"}));
+  EXPECT_EQ(completionCommands({"  local commands=\"status  set\"", "  local options=\"--port\""}),
+            (std::set<std::string>{"status", "set"}));
 }
 
 // The readers above, on lists that are wrong in the ways that matter.
