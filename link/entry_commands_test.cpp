@@ -14,6 +14,12 @@ namespace {
 
 using EntryCommandsTest = LinkTest;
 
+TEST_F(EntryCommandsTest, FactoryResetSendsXThenQueries) {
+  start();
+  factoryReset(session);
+  EXPECT_EQ(port->lines, (std::vector<std::string>{"X", "S"}));
+}
+
 TEST(ReferenceText, WindowAndRounding) {
   struct Case {
     double reference;

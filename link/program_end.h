@@ -35,6 +35,7 @@ enum class Place {
   SendFrequencyCommand,
   EnterReferenceFrequency,
   StoreInEeprom,
+  FactoryReset,
   EnterSerialNumber,
   OpenSessionLog,
 };
