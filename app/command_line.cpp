@@ -209,7 +209,7 @@ std::optional<UsageError> Parser::finish() {
   if (line.count && !line.everySeconds) return UsageError{"--count goes only with --every"};
   if (line.everySeconds && line.command != Command::Status) return UsageError{"--every goes only with 'status'"};
   if (line.json && (line.command == Command::None || line.command == Command::Calc)) {
-    return UsageError{"--json goes only with a device command (status, set, step, ref, store, serial, reset)"};
+    return UsageError{"--json goes only with a device command (status, set, step, ref, store, serial)"};
   }
   return std::nullopt;
 }
@@ -268,7 +268,6 @@ Commands:
                  reference is on the stack first)
   store          have the device store its settings in its EEPROM
   serial TEXT    replace the serial-number field
-  reset          put the device back to its factory word
   calc EXPR      run EXPR through the number entry (0 on the stack); no
                  device needed
 Each device command prints the status line after it.

@@ -16,7 +16,7 @@
 
 namespace app {
 
-enum class Command { None, Status, Set, Step, Ref, Store, Serial, Reset, Calc };
+enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc };
 
 /// The command words, in the order the usage lists them.
 struct CommandName {
@@ -28,7 +28,7 @@ inline constexpr CommandName kCommandNames[] = {
     {"status", Command::Status, false}, {"set", Command::Set, true},
     {"step", Command::Step, true},      {"ref", Command::Ref, true},
     {"store", Command::Store, false},   {"serial", Command::Serial, true},
-    {"reset", Command::Reset, false}, {"calc", Command::Calc, true},
+    {"calc", Command::Calc, true},
 };
 
 /// The longest EXPR or TEXT: the typed line of key F, R or N holds no more.

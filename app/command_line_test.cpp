@@ -62,7 +62,6 @@ TEST(CommandLine, AcceptedLines) {
       {{"set", "4 +"}, "run cmd=set arg=[4 +]"},
       {{"ref", "REF .5 +"}, "run cmd=ref arg=[REF .5 +]"},
       {{"store"}, "run cmd=store arg=[]"},
-      {{"reset"}, "run cmd=reset arg=[]"},
       {{"serial", "SN000002"}, "run cmd=serial arg=[SN000002]"},
       {{"serial", ""}, "run cmd=serial arg=[]"},
       {{"calc", "1 2 +"}, "run cmd=calc arg=[1 2 +]"},
@@ -178,8 +177,8 @@ TEST(CommandLine, UsageErrors) {
       {{"status", "--every", "1", "--count", "-3"}, "--count needs a whole number from 1 up, not '-3'"},
       {{"status", "--every", "1", "--count", "2.5"}, "--count needs a whole number from 1 up, not '2.5'"},
       // --json has nothing to print a status of without a device command.
-      {{"--json"}, "--json goes only with a device command (status, set, step, ref, store, serial, reset)"},
-      {{"calc", "1", "--json"}, "--json goes only with a device command (status, set, step, ref, store, serial, reset)"},
+      {{"--json"}, "--json goes only with a device command (status, set, step, ref, store, serial)"},
+      {{"calc", "1", "--json"}, "--json goes only with a device command (status, set, step, ref, store, serial)"},
       // Errors are found in order: the first bad word speaks.
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
   };

@@ -77,9 +77,6 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
     case Command::Store:
       devicelink::storeInEeprom(session);
       break;
-    case Command::Reset:
-      devicelink::factoryReset(session);
-      break;
     case Command::Serial:
       devicelink::queryStatus(session);
       devicelink::setSerialNumber(session, numentry::firstTypedItem(line.argument));

@@ -14,8 +14,6 @@ namespace devicelink {
 inline constexpr std::string_view kStatusQuery = "S";
 /// Stores the device's settings in its EEPROM.
 inline constexpr std::string_view kStoreInEeprom = "E";
-/// Puts the device back to its factory word.
-inline constexpr std::string_view kFactoryReset = "X";
 
 /// "F=" + the word as 8 upper-case hex digits + the serial-number field.
 std::string frequencyCommand(std::uint32_t word, std::string_view serialNumber);

@@ -52,8 +52,6 @@ void setReferenceFrequency(Session& session, double reference) {
 
 void storeInEeprom(Session& session) { changeDevice(session, kStoreInEeprom, Place::StoreInEeprom); }
 
-void factoryReset(Session& session) { changeDevice(session, kFactoryReset, Place::FactoryReset); }
-
 void enterSerialNumber(Session& session) {
   writeAtColumn2(session, std::string(13, ' ') + "The Serial Number ");
   setSerialNumber(session, enterText(session));

@@ -27,9 +27,6 @@ void setReferenceFrequency(Session& session, double reference);
 /// Key E: "E", one reply item discarded, status query. Nothing printed.
 void storeInEeprom(Session& session);
 
-/// "X", one reply item discarded, status query.
-void factoryReset(Session& session);
-
 /// Key N: the first item of a typed line becomes SerialNumberText and goes
 /// out behind the reported word digits. A text with a comma, a double quote
 /// or a control character would break the reply framing, so it is refused

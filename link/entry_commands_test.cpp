@@ -14,12 +14,6 @@ namespace {
 
 using EntryCommandsTest = LinkTest;
 
-TEST_F(EntryCommandsTest, FactoryResetSendsXThenQueries) {
-  start();
-  factoryReset(session);
-  EXPECT_EQ(port->lines, (std::vector<std::string>{"X", "S"}));
-}
-
 TEST(ReferenceText, WindowAndRounding) {
   struct Case {
     double reference;

@@ -15,7 +15,6 @@ std::string_view placeName(Place place) {
     case Place::SendFrequencyCommand: return "sendFrequencyCommand";
     case Place::EnterReferenceFrequency: return "enterReferenceFrequency";
     case Place::StoreInEeprom: return "storeInEeprom";
-    case Place::FactoryReset: return "factoryReset";
     case Place::EnterSerialNumber: return "enterSerialNumber";
     case Place::OpenSessionLog: return "openSessionLog";
   }

@@ -35,7 +35,6 @@ enum class Place {
   SendFrequencyCommand,
   EnterReferenceFrequency,
   StoreInEeprom,
-  FactoryReset,
   EnterSerialNumber,
   OpenSessionLog,
 };

@@ -61,12 +61,11 @@ Reply Device::handle(std::string_view line) {
 }
 
 Reply Device::dispatch(std::string_view line) {
-  static constexpr std::array<Command, 5> kCommands{{
+  static constexpr std::array<Command, 4> kCommands{{
       {"S", false, &Device::status},
       {"F=", true, &Device::setWord},
       {"R=", true, &Device::setReference},
       {"E", false, &Device::storeInEeprom},
-      {"X", false, &Device::factoryReset},
   }};
   for (const Command& command : kCommands) {
     const bool matches = command.takesArgument ? line.starts_with(command.name)
@@ -125,11 +124,6 @@ Reply Device::setReference(std::string_view argument) {
 
 Reply Device::storeInEeprom(std::string_view) {
   if (store_ && !store_(state_)) return say(kNotUnderstood);
-  return say(kOk);
-}
-
-Reply Device::factoryReset(std::string_view) {
-  state_.word = 0x32F0B146;
   return say(kOk);
 }
 

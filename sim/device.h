@@ -95,7 +95,6 @@ class Device {
   Reply setWord(std::string_view argument);
   Reply setReference(std::string_view argument);
   Reply storeInEeprom(std::string_view argument);
-  Reply factoryReset(std::string_view argument);
   Reply dispatch(std::string_view line);
   std::string garbage();
 

@@ -41,7 +41,6 @@ TEST(DeviceCommands, EachLineGivesItsReplyAndState) {
       {"R=abc", "?\r\n", initial},
       {"R=100000000", "?\r\n", initial},
       {"E", "OK\r\n", initial},
-      {"X", "OK\r\n", initial},
       {"", "?\r\n", initial},
       {"s", "?\r\n", initial},
       {"S ", "?\r\n", initial},

@@ -248,7 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "Should be in the range of 50255000Hz to 50255100Hz\n", 1},
         DeviceCase{"RefFailedLine", {"ref", "SWAP SWAP R>"}, {"S"}, "", "RETURN STACK EMPTY\n", 1},
         DeviceCase{"Store", {"store"}, {"E", "S"}, kStatus + "\n", "", 0},
-        DeviceCase{"Reset", {"reset"}, {"X", "S"}, kStatus + "\n", "", 0},
         DeviceCase{"Serial", {"serial", "SN000002"}, {"S", "F=32F0B146SN000002", "S"},
                    "R=50255000.000000Hz F=32F0B146SN000002        10000000.004566 Hz 32F0B146 hex\n", "", 0},
         // As key N takes a typed line: its first item.
