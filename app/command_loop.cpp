@@ -1,6 +1,7 @@
 #include "app/command_loop.h"
 
 #include <array>
+#include <span>
 
 #include "app/screens.h"
 #include "link/entry_commands.h"
@@ -14,15 +15,6 @@ namespace app {
 namespace {
 
 using devicelink::Session;
-
-enum class After { Continue, Quit };
-
-struct KeyRow {
-  std::string_view key;
-  std::string_view alternate;  ///< empty: none
-  std::string_view echo;
-  After (*action)(Session&);
-};
 
 template <void (*Operation)(Session&)>
 After run(Session& session) {
@@ -56,34 +48,37 @@ After quitKey(Session& session) {
 constexpr auto Up = devicelink::StepDirection::Up;
 constexpr auto Down = devicelink::StepDirection::Down;
 
-// Tested in this order; no key stands in two rows.
-constexpr std::array<KeyRow, 18> kKeyTable{{
-    {"E", "e", "E", run<devicelink::storeInEeprom>},
-    {"F", "f", "F", run<devicelink::enterOutputFrequency>},
-    {"R", "r", "R", run<devicelink::enterReferenceFrequency>},
-    {"S", "s", "S", run<devicelink::queryStatus>},
-    {"N", "n", "N", run<devicelink::enterSerialNumber>},
-    {"M", "m", "M", run<devicelink::editMultiplier>},
-    {"?", "/", "?", help},
-    {"C", "c", "C", clear},
-    {"+", "", "+", stepBy<4096, Up>},
-    {"=", "", "=", stepBy<256, Up>},
-    {"}", "", "}", stepBy<16, Up>},
-    {"]", "", "]", stepBy<1, Up>},
-    {"_", "", "_", stepBy<4096, Down>},
-    {"-", "", "-", stepBy<256, Down>},
-    {"{", "", "{", stepBy<16, Down>},
-    {"[", "", "[", stepBy<1, Down>},
-    {"B", "b", "B", run<devicelink::setBinaryFrequency>},
-    {"Q", "q", "Q", quitKey},
-}};
+// Tested in this order; no key stands in two rows. The echo of a row is its
+// key: the capital letter, also when the small one was typed.
+constexpr auto kKeyTable = std::to_array<KeyRow>({
+    {"E", "e", run<devicelink::storeInEeprom>},
+    {"F", "f", run<devicelink::enterOutputFrequency>},
+    {"R", "r", run<devicelink::enterReferenceFrequency>},
+    {"S", "s", run<devicelink::queryStatus>},
+    {"N", "n", run<devicelink::enterSerialNumber>},
+    {"M", "m", run<devicelink::editMultiplier>},
+    {"?", "/", help},
+    {"C", "c", clear},
+    {"+", "", stepBy<4096, Up>},
+    {"=", "", stepBy<256, Up>},
+    {"}", "", stepBy<16, Up>},
+    {"]", "", stepBy<1, Up>},
+    {"_", "", stepBy<4096, Down>},
+    {"-", "", stepBy<256, Down>},
+    {"{", "", stepBy<16, Down>},
+    {"[", "", stepBy<1, Down>},
+    {"B", "b", run<devicelink::setBinaryFrequency>},
+    {"Q", "q", quitKey},
+});
 
 }  // namespace
+
+std::span<const KeyRow> keyTable() { return kKeyTable; }
 
 bool dispatchKey(Session& session, std::string_view keyText) {
   for (const KeyRow& row : kKeyTable) {
     if (keyText != row.key && (row.alternate.empty() || keyText != row.alternate)) continue;
-    session.console.write(row.echo);
+    session.console.write(row.key);
     return row.action(session) == After::Continue;
   }
   return true;

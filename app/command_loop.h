@@ -2,6 +2,7 @@
 // The command loop: single keys, echoed in column 1, each running one
 // operation to its end.
 
+#include <span>
 #include <string_view>
 
 namespace devicelink {
@@ -9,6 +10,19 @@ struct Session;
 }
 
 namespace app {
+
+/// What the loop does after a key's operation.
+enum class After { Continue, Quit };
+
+/// One row of the key table. The echo is `key` itself.
+struct KeyRow {
+  std::string_view key;
+  std::string_view alternate;  ///< empty: none
+  After (*action)(devicelink::Session&);
+};
+
+/// The key table, in the order of testing; no key stands in two rows.
+std::span<const KeyRow> keyTable();
 
 /// Polls the keyboard until the quit key; blocks (no CPU) while no key is
 /// waiting. Returns after the quit key's steps have run.

@@ -92,18 +92,24 @@ std::vector<std::string> titleLines(const BuildInfo& build, const Credits& credi
   };
 }
 
-std::vector<std::string> helpLines(const Credits& credits) {
+std::vector<ScreenLine> helpScreen(const Credits& credits) {
   return {
-      "    Example: 1 2 + cr (3), or (FREQ) 4 + cr (FREQ + 4), 8388608 cr (8388608)",
-      documentLine(6, "For FE-5680A operators", credits, "README.md"),
-      documentLine(11, "From the fe5680a developers", credits, ""),
-      maintainerLine(credits),
-      "Q  Quit Program         E  Put in EEPROM            _  DEC 4096   +  INC 4096",
-      "    F  Frequency Out        R  Reference Freq          -  DEC 256    =  INC 256",
-      "      S  Read Parameters      N  Serial Number          {  DEC 16     }  INC 16",
-      "        B  Binary 2^23          C  Clear Screen          [  DEC 1      ]  INC 1",
-      "          ? Help                                          M  DEC/INC Multiplier",
+      {"    Example: 1 2 + cr (3), or (FREQ) 4 + cr (FREQ + 4), 8388608 cr (8388608)"},
+      {documentLine(6, "For FE-5680A operators", credits, "README.md")},
+      {documentLine(11, "From the fe5680a developers", credits, "")},
+      {maintainerLine(credits)},
+      {"Q  Quit Program         E  Put in EEPROM            _  DEC 4096   +  INC 4096", 3},
+      {"    F  Frequency Out        R  Reference Freq          -  DEC 256    =  INC 256"},
+      {"      S  Read Parameters      N  Serial Number          {  DEC 16     }  INC 16"},
+      {"        B  Binary 2^23          C  Clear Screen          [  DEC 1      ]  INC 1"},
+      {"          ? Help                                          M  DEC/INC Multiplier"},
   };
+}
+
+std::vector<std::string> helpLines(const Credits& credits) {
+  std::vector<std::string> lines;
+  for (ScreenLine& line : helpScreen(credits)) lines.push_back(std::move(line.text));
+  return lines;
 }
 
 void showTitleScreen(platform::Console& console, const BuildInfo& build) {
@@ -115,12 +121,9 @@ void showTitleScreen(platform::Console& console, const BuildInfo& build) {
 }
 
 void showHelp(platform::Console& console) {
-  // Line 5 starts the command summary from column 3; the lines after it
-  // carry their own indentation, which sets the summary as a staircase.
-  const std::vector<std::string> lines = helpLines();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == 4) console.moveToColumn(3);
-    console.write(lines[i]);
+  for (const ScreenLine& line : helpScreen()) {
+    if (line.column > 0) console.moveToColumn(line.column);
+    console.write(line.text);
     console.endLine();
   }
 }

@@ -33,12 +33,24 @@ Credits installedCredits();
 /// corner of a cleared screen; takes rows 1 to 17.
 void showTitleScreen(platform::Console& console, const BuildInfo& build);
 
-/// The nine help lines at the cursor; line 5 is written from column 3.
+/// The help lines at the cursor, each from its own column.
 void showHelp(platform::Console& console);
 
-/// The lines as written, for checks: title lines 1-8, help lines 1-9 (help
-/// line 5 without the two columns the cursor move puts in front of it).
-/// Every line fits in 79 columns, whatever the documentation directory.
+/// A line of the help screen and the column it is written from; 0: where
+/// the cursor stands (behind the echo of "?", or column 1 of a new row).
+struct ScreenLine {
+  std::string text;
+  int column = 0;
+};
+
+/// The help lines as showHelp writes them, the one source of their texts.
+/// The command summary starts from column 3 and its lines carry their own
+/// indentation, which sets it as a staircase.
+std::vector<ScreenLine> helpScreen(const Credits& credits = installedCredits());
+
+/// The lines as written, for checks: the title lines, and the help lines'
+/// texts (without the columns a cursor move puts in front of one). Every
+/// line fits in 79 columns, whatever the documentation directory.
 std::vector<std::string> titleLines(const BuildInfo& build,
                                     const Credits& credits = installedCredits());
 std::vector<std::string> helpLines(const Credits& credits = installedCredits());

@@ -13,6 +13,14 @@ namespace {
 
 const BuildInfo kBuild{"2008/02/16", "C4"};
 
+// The line that holds `text`; empty when none does.
+std::string lineWith(const std::vector<std::string>& lines, std::string_view text) {
+  for (const std::string& line : lines) {
+    if (line.find(text) != std::string::npos) return line;
+  }
+  return {};
+}
+
 Credits creditsFor(std::string docDir) {
   return Credits{std::move(docDir), "fe5680a developers", "maintainers@fe5680a.org"};
 }
@@ -31,11 +39,10 @@ TEST_P(DocumentAddresses, NameTheDocumentationDirectory) {
   const AddressCase& c = GetParam();
   const std::vector<std::string> title = titleLines(kBuild, creditsFor(c.docDir));
   const std::vector<std::string> help = helpLines(creditsFor(c.docDir));
-  ASSERT_EQ(title.size(), 8u);
-  ASSERT_EQ(help.size(), 9u);
-  EXPECT_EQ(title[4], c.referenceLine);
-  EXPECT_EQ(help[1], c.operatorsLine);
-  EXPECT_EQ(help[2], c.developersLine);
+  EXPECT_EQ(title.size() + help.size(), 17u) << "the title screen takes rows 1 to 17";
+  EXPECT_EQ(lineWith(title, "Reference frequency:"), c.referenceLine);
+  EXPECT_EQ(lineWith(help, "For FE-5680A operators"), c.operatorsLine);
+  EXPECT_EQ(lineWith(help, "From the fe5680a developers"), c.developersLine);
   for (const std::string& line : title) EXPECT_LE(line.size(), 79u) << line;
   for (const std::string& line : help) EXPECT_LE(line.size(), 79u) << line;
 }
@@ -86,8 +93,9 @@ TEST_P(MaintainerLine, NamesTheMaintainerAndTheMailAddress) {
   const MaintainerCase& c = GetParam();
   const std::vector<std::string> help =
       helpLines(Credits{"/usr/share/doc/fe5680a", c.maintainerName, c.mail});
-  EXPECT_EQ(help[3], c.line);
-  EXPECT_LE(help[3].size(), 79u);
+  const std::string line = lineWith(help, "<" + c.mail + ">");
+  EXPECT_EQ(line, c.line);
+  EXPECT_LE(line.size(), 79u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,9 +125,37 @@ TEST(TitleScreen, FixedLinesDoNotDependOnTheCredits) {
   const std::vector<std::string> otherTitle = titleLines(kBuild, other);
   const std::vector<std::string> help = helpLines(usr);
   const std::vector<std::string> otherHelp = helpLines(other);
-  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 7u}) EXPECT_EQ(title[i], otherTitle[i]) << i;
-  for (std::size_t i : {0u, 4u, 5u, 6u, 7u, 8u}) EXPECT_EQ(help[i], otherHelp[i]) << i;
-  EXPECT_EQ(title[1], "  version with an internal RS-232 serial control port.  2008/02/16 Revission C4");
+  // Every line without an address in angle brackets is a fixed one.
+  auto fixedLines = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> fixed;
+    for (const std::string& line : lines) {
+      if (line.find('<') == std::string::npos) fixed.push_back(line);
+    }
+    return fixed;
+  };
+  ASSERT_EQ(title.size(), otherTitle.size());
+  ASSERT_EQ(help.size(), otherHelp.size());
+  EXPECT_EQ(fixedLines(title), fixedLines(otherTitle));
+  EXPECT_EQ(fixedLines(help), fixedLines(otherHelp));
+  EXPECT_EQ(lineWith(title, "RS-232"),
+            "  version with an internal RS-232 serial control port.  2008/02/16 Revission C4");
+}
+
+// The command summary: from column 3 on, two columns further right on each
+// line, every line ending in column 79.
+TEST(HelpScreen, CommandSummaryIsAStaircase) {
+  const std::vector<ScreenLine> help = helpScreen(creditsFor("/usr/share/doc/fe5680a"));
+  std::size_t first = 0;
+  while (first < help.size() && help[first].column == 0) ++first;
+  ASSERT_LT(first, help.size()) << "no line moves the cursor";
+  EXPECT_NE(help[first].text.find("Quit Program"), std::string::npos) << help[first].text;
+  for (std::size_t i = first; i < help.size(); ++i) {
+    const std::string& text = help[i].text;
+    const std::size_t start = help[i].column > 0 ? static_cast<std::size_t>(help[i].column) : 1;
+    EXPECT_EQ(start + text.find_first_not_of(' '), 3 + 2 * (i - first)) << text;
+    EXPECT_EQ(start + text.size() - 1, 79u) << text;
+  }
+  for (std::size_t i = 0; i < first; ++i) EXPECT_LE(help[i].text.size(), 79u - (i == 0 ? 1 : 0));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 //
 // Input: byte 0 picks the command (F, +, -, B, E or N as the keys), the
 // text up to the first line feed is a number (the target frequency, or the
-// step multiplier) or for N the typed line, the rest is what the device
+// IncDecMultiplier) or for N the typed line, the rest is what the device
 // says.
 
 #include <cctype>

@@ -13,17 +13,11 @@
 namespace devicelink {
 namespace {
 
-/// The name's first four characters are COM1-COM4 in any case and the rest
-/// is blank: the four appended blanks, nothing else.
-bool isComPortName(std::string_view portName) {
-  if (portName.size() < 4) return false;
-  for (std::size_t i = 4; i < portName.size(); ++i) {
-    if (portName[i] != ' ') return false;
-  }
-  return std::toupper(static_cast<unsigned char>(portName[0])) == 'C' &&
-         std::toupper(static_cast<unsigned char>(portName[1])) == 'O' &&
-         std::toupper(static_cast<unsigned char>(portName[2])) == 'M' &&
-         portName[3] >= '1' && portName[3] <= '4';
+/// Behind the name's first four characters, only blanks: the four that
+/// portNameOf appends. Which four characters name a port is the platform's
+/// (serialPortPath).
+bool restIsBlank(std::string_view portName) {
+  return portName.size() >= 4 && portName.find_first_not_of(' ', 4) == std::string_view::npos;
 }
 
 /// The reason behind the "<path>: " that the port's refusals start with.
@@ -60,12 +54,12 @@ void openPort(Session& session, const std::string& path, const std::string& port
 
 void openDeviceLink(Session& session, std::string_view portName) {
   std::string_view name = portName.substr(0, 4);
-  if (!isComPortName(portName)) {
+  std::optional<std::string> path;
+  if (restIsBlank(portName)) path = platform::serialPortPath(name);
+  if (!path) {
     fatalError(session, kBadFileName, Place::OpenDeviceLink,
                "\"" + std::string(name) + "\" is not COM1 to COM4");
   }
-  std::optional<std::string> path = platform::serialPortPath(name);
-  if (!path) fatalError(session, kBadFileName, Place::OpenDeviceLink, name);
   // The name as configured and where it led (links followed), so a message
   // says which device was or was not reached.
   openPort(session, *path, std::string(name) + " -> " + platform::pathTarget(*path));

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "link/link_test_support.h"
@@ -175,6 +177,57 @@ TEST_F(LinkTest, PortNameIsQuotedWithoutItsControlBytes) {
   }
   EXPECT_EQ(screen.lines().back(),
             "{FG 7 BG 0}Error 64 at pgm-ctr: openDeviceLink (\"?]0;\" is not COM1 to COM4)");
+}
+
+// One check decides what names a port: any other name, in whatever way it
+// is wrong, is error 64 with the same message; COM1 to COM4 in any letter
+// case get past it to the opening. There a dangling link of the port's name
+// in the current directory stands for the port, so no real one is touched.
+TEST(OpenDeviceLink, OnlyComOneToFourGetPastTheNameCheck) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::string dir = (std::filesystem::temp_directory_path() / "ports-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  std::filesystem::current_path(dir);
+  for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) {
+    std::filesystem::create_symlink(std::string("missing-") + port, port);
+  }
+  struct Case {
+    std::string portName;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"COM1    ", 68, "COM1 -> ./missing-COM1: "},
+      {"com2    ", 68, "com2 -> ./missing-COM2: "},
+      {"CoM3    ", 68, "CoM3 -> ./missing-COM3: "},
+      {"cOM4", 68, "cOM4 -> ./missing-COM4: "},
+      {"COM5    ", 64, "\"COM5\" is not COM1 to COM4"},
+      {"COM0    ", 64, "\"COM0\" is not COM1 to COM4"},
+      {"LPT1    ", 64, "\"LPT1\" is not COM1 to COM4"},
+      {"CO1     ", 64, "\"CO1 \" is not COM1 to COM4"},
+      {"    ", 64, "\"    \" is not COM1 to COM4"},
+      {"COM", 64, "\"COM\" is not COM1 to COM4"},
+      {"", 64, "\"\" is not COM1 to COM4"},
+      {"COM12   ", 64, "\"COM1\" is not COM1 to COM4"},
+      {"COM1x   ", 64, "\"COM1\" is not COM1 to COM4"},
+      {"COM1   x", 64, "\"COM1\" is not COM1 to COM4"},
+  };
+  for (const Case& c : cases) {
+    platform::FakeConsole screen;
+    EntryConsoleAdapter entryConsole(screen);
+    numentry::NumberEntry entry(entryConsole);
+    Session session(screen, entryConsole, entry);
+    try {
+      openDeviceLink(session, c.portName);
+      ADD_FAILURE() << "\"" << c.portName << "\" opened";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, c.status) << "\"" << c.portName << "\"";
+    }
+    EXPECT_NE(screen.transcript().find("openDeviceLink (" + c.message), std::string::npos)
+        << "\"" << c.portName << "\": " << screen.transcript();
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // The dictionary: the family tables put together in dictionary order, and
 // the index that finds a word by its name.
-// A lookup by name gives the first word of that name in dictionary order, the
-// one that comparing the token against the names in that order would find.
+//
+// Dictionary order is the order in which a token is compared with the names,
+// the first equal name winning: the families in the order of `families`
+// below (built-in definitions, arithmetic, stack, comparisons and control
+// flow, constants, "REF"), and within a family the order of its table's
+// rows. A lookup by name gives the first word of that name in this order,
+// the one that comparing the token against the names one by one would find;
+// as no name stands twice, the order decides nothing else.
 
 #include <vector>
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "numentry/entry_state.h"
+#include "numentry/word_index.h"
 
 namespace numentry {
 
@@ -27,8 +28,6 @@ struct Word {
 std::span<const Word> dictionary();
 /// The family tables that make up the dictionary, in dictionary order.
 std::span<const std::span<const Word>> wordFamilies();
-/// The word whose name equals `token` exactly (case matters), or nullptr.
-const Word* findWord(std::string_view token);
 
 // The family tables, each in dictionary order.
 std::span<const Word> definitionWords();  // words_core.cpp: the built-in definitions

@@ -1,7 +1,7 @@
 #include "numentry/level_tokens.h"
 
-#include "numentry/entry_words.h"
 #include "numentry/number_text.h"
+#include "numentry/word_index.h"
 
 namespace numentry {
 

@@ -32,4 +32,10 @@ class WordIndex {
   std::size_t mask_ = 0;     ///< slots_.size() - 1
 };
 
+/// The dictionary's word whose name equals `token` exactly (case matters),
+/// or nullptr: the first such word in dictionary order (dictionary.cpp).
+/// Declared here, below the words' state, so that the token cache can look
+/// names up without reaching up to the words.
+const Word* findWord(std::string_view token);
+
 }  // namespace numentry

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,17 +38,42 @@ void expectEachFoundAsItself(const WordIndex& index, const std::vector<Word>& wo
   for (const Word& w : words) EXPECT_EQ(index.find(w.name), &w) << "'" << w.name << "'";
 }
 
+// `name` if no word of the dictionary has it, else `name` with "~" added
+// until none has: the new names below stay new whatever words are added.
+std::string notAWord(std::string name) {
+  while (findWord(name) != nullptr) name += '~';
+  return name;
+}
+
 TEST(WordIndex, TakesNewNamesOfAnyLengthBesideTheDictionary) {
   Table table;
   table.addAll(dictionary());
+  std::vector<std::string> added;
   for (const char* name : {"MIN", "MAX", "SEVENLT", "EIGHTLTR", "A-NAME-LONGER-THAN-ANY-WORD", "R>>", "\t",
                            "S??", "min"})
-    table.add(name);
+    added.push_back(notAWord(name));
+  for (const std::string& name : added) table.add(name);
   const WordIndex index(table.words());
   expectEachFoundAsItself(index, table.words());
-  for (const char* other : {"", "MI", "MINS", "SEVENL", "SEVENLTR", "A-NAME-LONGER-THAN-ANY-WOR", "Min",
-                            "  ", "SQUAREX", "dup"})
+
+  // Near misses: a character less or more than a name, another letter case.
+  std::set<std::string> names;
+  for (const Word& w : table.words()) names.emplace(w.name);
+  std::vector<std::string> others = {"", "  "};
+  auto addNeighbours = [&others](std::string name) {
+    others.push_back(name.substr(0, name.size() - 1));
+    others.push_back(name + "S");
+    for (char& c : name) c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
+    others.push_back(name);  // every letter's case turned
+    if (!name.empty()) name[0] = static_cast<char>(std::toupper(name[0]));
+    others.push_back(name);  // "Min" beside "MIN" and "min"
+  };
+  for (const std::string& name : added) addNeighbours(name);
+  for (const Word& w : dictionary()) addNeighbours(std::string(w.name));
+  for (const std::string& other : others) {
+    if (names.contains(other)) continue;  // a neighbour that is itself a name
     EXPECT_EQ(index.find(other), nullptr) << "'" << other << "'";
+  }
 }
 
 TEST(WordIndex, FindsEachOfManyWords) {

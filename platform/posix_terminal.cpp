@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <poll.h>
@@ -48,8 +49,10 @@ void installExitFlush() {
   (void)installed;
 }
 
-constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                    90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kSgrForeground[] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                  90, 94, 92, 96, 91, 95, 93, 97};
+// ansiColourCode takes the index modulo 16: one code for each colour.
+static_assert(std::size(kSgrForeground) == 16);
 
 }  // namespace
 

@@ -61,9 +61,6 @@ class PosixTerminal : public Console {
   /// Indexes outside 0..15 are taken modulo 16.
   static int ansiColourCode(int colour);
 
-  /// True when inFd is a terminal and raw mode was entered.
-  bool isTerminal() const { return raw_; }
-
   void clearScreen() override;
   void setForeground(int colour) override;
   void setColours(int foreground, int background) override;

@@ -50,7 +50,6 @@ TEST(PosixTerminal, RawModeOnATerminalAndRestoredOnDestruction) {
   ASSERT_FALSE(isRaw(before));
   {
     PosixTerminal terminal(pty.slave, pty.slave);
-    EXPECT_TRUE(terminal.isTerminal());
     EXPECT_TRUE(isRaw(settingsOf(pty.slave)));
 
     // Ctrl-C, CR and XOFF reach the program as keys, untranslated and unechoed.
@@ -108,7 +107,7 @@ TEST_P(PosixTerminalExit, RestoresTheTerminal) {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     auto* terminal = new PosixTerminal(pty.slave, pty.slave);  // never destroyed
-    if (!terminal->isTerminal() || !isRaw(settingsOf(pty.slave))) ::_exit(kNotRaw);
+    if (!isRaw(settingsOf(pty.slave))) ::_exit(kNotRaw);
     if (path.signal == 0) {
       terminal->write("Error 62");  // still buffered: std::exit must write it
       std::exit(7);
@@ -197,7 +196,9 @@ TEST(PosixTerminal, OutputBytes) {
     in.closeWrite();
     {
       PosixTerminal terminal(in.read, out.write);
-      EXPECT_FALSE(terminal.isTerminal());
+      // A pipe has no terminal settings: nothing to make raw, nor to touch.
+      EXPECT_EQ(::isatty(in.read), 0);
+      EXPECT_EQ(::isatty(out.write), 0);
       c.draw(terminal);
       terminal.flush();
     }
@@ -405,7 +406,7 @@ TEST(PosixTerminal, AFailingKeyboardEndsTheInput) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     PosixTerminal terminal(pty.slave, pty.slave);
-    ASSERT_TRUE(terminal.isTerminal());
+    ASSERT_TRUE(isRaw(settingsOf(pty.slave)));
     testing::closeFd(pty.master);  // a hang-up: reads fail with EIO
     errno = EAGAIN;
     ASSERT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput);
@@ -422,7 +423,7 @@ TEST(PosixTerminal, BreakOnATerminalDropsTheKeysTypedAhead) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     PosixTerminal terminal(pty.slave, pty.slave);
-    ASSERT_TRUE(terminal.isTerminal());
+    ASSERT_TRUE(isRaw(settingsOf(pty.slave)));
     // More than one read takes: the rest waits in the terminal's queue.
     const std::string typed = "\x1b[A\r" + breakKey + "\r" + std::string(6000, 'x');
     ASSERT_TRUE(writeAll(pty.master, typed));

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "tests/harness.h"
 
 namespace e2e {
@@ -81,8 +83,16 @@ TEST_F(Completion, OffersEveryCommandAndOptionTheUsageNames) {
   EXPECT_EQ(complete({"-"}), options);
 }
 
-const std::vector<std::string> kAllCommands = {"calc", "ref",  "serial", "set",
-                                               "status", "step", "store",  "word"};
+// The command words the program takes, from its own table.
+std::vector<std::string> commandsStartingWith(std::string_view prefix) {
+  std::vector<std::string> words;
+  for (const app::CommandName& name : app::kCommandNames) {
+    if (name.word.starts_with(prefix)) words.emplace_back(name.word);
+  }
+  return words;
+}
+
+const std::vector<std::string> kAllCommands = commandsStartingWith("");
 const std::vector<std::string> kAllOptions = {"--config", "--count", "--every", "--help",
                                               "--json",   "--log",   "--port",  "--version"};
 
@@ -90,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     BashCompletion, Completion,
     ::testing::Values(
         CompletionCase{"Commands", {""}, kAllCommands},
-        CompletionCase{"CommandPrefix", {"st"}, {"status", "step", "store"}},
+        CompletionCase{"CommandPrefix", {"st"}, commandsStartingWith("st")},
         CompletionCase{"Options", {"--"}, kAllOptions},
         CompletionCase{"ShortAndLongOptions", {"-"}, [] {
                          std::vector<std::string> all = kAllOptions;
@@ -102,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"OptionsAfterWordArgument", {"word", "32F0B146", "--j"}, {"--json"}},
         CompletionCase{"OptionPrefix", {"--c"}, {"--config", "--count"}},
         CompletionCase{"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"},
-                       {"serial", "set", "status", "step", "store"}},
+                       commandsStartingWith("s")},
         CompletionCase{"OptionsAfterCommand", {"status", "--j"}, {"--json"}},
         CompletionCase{"NoSecondCommand", {"status", ""}, {}},
         // The argument of a command is free text, "-1" included.
@@ -114,15 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"LogFile", {"status", "--log", "mi"}, {"mine.log"}},
         CompletionCase{"NoNumbersOffered", {"status", "--every", ""}, {}},
         CompletionCase{"ValueThatLooksLikeAnOption", {"--log", "--json", "s"},
-                       {"serial", "set", "status", "step", "store"}},
+                       commandsStartingWith("s")},
         // Bash splits "--option=value" at the "=" into three words.
         CompletionCase{"AttachedValue", {"--config", "=", "my"}, {"my.cfg"}},
         CompletionCase{"AttachedValueStarted", {"--log", "="}, {"mine.log", "my.cfg"}},
         CompletionCase{"CommandAfterAttachedValue", {"--port", "=", "/dev/x", "s"},
-                       {"serial", "set", "status", "step", "store"}},
+                       commandsStartingWith("s")},
         // After "--" only the command.
         CompletionCase{"OptionsEnded", {"--", "--"}, {}},
-        CompletionCase{"CommandAfterOptionsEnded", {"--", "ca"}, {"calc"}}),
+        CompletionCase{"CommandAfterOptionsEnded", {"--", "ca"}, commandsStartingWith("ca")}),
     CaseName());
 
 }  // namespace

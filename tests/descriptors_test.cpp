@@ -139,7 +139,7 @@ TEST_F(ScreenGone, BeforeTheStartUpSendsNothing) {
 TEST_F(ScreenGone, DuringARunawayLoopThatPrintsEndsTheRun) {
   writeConfig();
   ASSERT_TRUE(startSimulator());
-  ASSERT_TRUE(startInto(helpLines()[8]));
+  ASSERT_TRUE(startInto(helpLines().back()));
   ASSERT_TRUE(program_->waitUntil([&] { return simLog().size() == 3; }, 5s, "the start-up"));
   program_->type("F");
   ASSERT_TRUE(readUntil("Decimal Output Frequency "));

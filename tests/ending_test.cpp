@@ -88,7 +88,7 @@ TEST_P(Signals, RestoreTheTerminalSettings) {
   ASSERT_TRUE(startSimulator());
   Program& run = startProgram();
   ASSERT_TRUE(terminalTakenOver(run));
-  ASSERT_TRUE(run.waitForText(helpLines()[8]));
+  ASSERT_TRUE(run.waitForText(helpLines().back()));
   run.signal(GetParam());
   EXPECT_NE(run.waitForExit().kind, ExitStatus::Kind::Running);
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());

@@ -120,7 +120,7 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
   }
   // Every failure here comes after the title screen.
   EXPECT_GT(*row, 17) << run.dump();
-  EXPECT_TRUE(helpLineAt(run.screen(), 17, 9));
+  EXPECT_TRUE(lastHelpLineAt(run.screen(), 17));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
   EXPECT_EQ(run.output().find("\x1b]"), std::string::npos) << visible(run.output());
   if (sim_) {

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/screens.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -880,33 +882,24 @@ std::string CommandRun::dump() const {
 
 // ---------------------------------------------------- the program's texts
 
+// The program's own texts, as this build writes them: the tests read them
+// from app/screens.cpp instead of keeping a copy.
 const std::vector<std::string>& titleLines() {
-  static const std::vector<std::string> lines = {
-      "    Test  program to  operate an  FE-5680A  Rubidium Frequency  Standard, the",
-      "  version with an internal RS-232 serial control port.  2008/02/16 Revission C4",
-      "Reference Frequency  is not actually used in the  FE-5680A  but is usefull when",
-      "calibrating and  converting the  32 bit  control word  to  decimal frequencies.",
-      "",
-      "Note! The number input functions are more complex than normal.  They have forth",
-      "like functions, including Reverse Polish Notation like the HP RPN calculators.",
-      "  The number on top of the stack starts out with the  variable to be changed.",
-  };
+  static const std::vector<std::string> lines = app::titleLines(app::buildInfo());
   return lines;
 }
 
 const std::vector<std::string>& helpLines() {
-  static const std::vector<std::string> lines = {
-      "    Example: 1 2 + cr (3), or (FREQ) 4 + cr (FREQ + 4), 8388608 cr (8388608)",
-      "",
-      "",
-      "",
-      "Q  Quit Program         E  Put in EEPROM            _  DEC 4096   +  INC 4096",
-      "    F  Frequency Out        R  Reference Freq          -  DEC 256    =  INC 256",
-      "      S  Read Parameters      N  Serial Number          {  DEC 16     }  INC 16",
-      "        B  Binary 2^23          C  Clear Screen          [  DEC 1      ]  INC 1",
-      "          ? Help                                          M  DEC/INC Multiplier",
-  };
+  static const std::vector<std::string> lines = app::helpLines();
   return lines;
+}
+
+std::string helpLineWith(std::string_view text) {
+  for (const std::string& line : helpLines()) {
+    if (line.find(text) != std::string::npos) return line;
+  }
+  ADD_FAILURE() << "no help line holds \"" << text << "\"";
+  return std::string(text);
 }
 
 namespace {
@@ -942,34 +935,65 @@ namespace {
 
 }  // namespace
 
-::testing::AssertionResult titleLineAt(const Screen& screen, int row, int line) {
-  if (line < 1 || line > 8) return ::testing::AssertionFailure() << "no title line " << line;
-  const std::string name = "title line " + std::to_string(line);
-  if (line == 5) return ownWordingAt(screen, row, -1, name);
-  return exactAt(screen, row, titleLines()[static_cast<size_t>(line - 1)], name);
-}
+namespace {
 
-::testing::AssertionResult helpLineAt(const Screen& screen, int row, int line, std::string_view echo) {
-  if (line < 1 || line > 9) return ::testing::AssertionFailure() << "no help line " << line;
-  const std::string name = "help line " + std::to_string(line);
-  static constexpr int kIndent[] = {0, 0, 6, 11, 16};
-  if (line >= 2 && line <= 4) return ownWordingAt(screen, row, kIndent[line], name);
-  std::string expected = helpLines()[static_cast<size_t>(line - 1)];
-  if (line == 1) expected = std::string(echo) + expected;
-  if (line == 5) expected = "  " + expected;  // written from column 3
+/// A line holding an address in angle brackets is of the program's own
+/// wording (the documents, the maintainer): besides being the program's
+/// text, it must keep its address and the width.
+bool isOwnWording(std::string_view line) { return line.find('<') != std::string_view::npos; }
+
+::testing::AssertionResult lineAt(const Screen& screen, int row, const std::string& expected,
+                                  const std::string& name) {
+  if (isOwnWording(expected)) {
+    auto result = ownWordingAt(screen, row, -1, name);
+    if (!result) return result;
+  }
   return exactAt(screen, row, expected, name);
 }
 
-::testing::AssertionResult helpBlockAt(const Screen& screen, int row, std::string_view echo) {
-  if (row < 1 || row + 8 > Screen::kRows) {
-    return ::testing::AssertionFailure() << "nine help lines do not fit from row " << row << "\n"
-                                         << screen.dump();
+/// The row that help line `index` (from 0) makes; the first follows `echo`.
+std::string helpRow(std::size_t index, std::string_view echo) {
+  static const std::vector<app::ScreenLine> help = app::helpScreen();
+  const app::ScreenLine& line = help[index];
+  if (line.column > 0) return std::string(static_cast<std::size_t>(line.column - 1), ' ') + line.text;
+  return (index == 0 ? std::string(echo) : std::string()) + line.text;
+}
+
+}  // namespace
+
+::testing::AssertionResult titleLineAt(const Screen& screen, int row, int line) {
+  if (line < 1 || static_cast<std::size_t>(line) > titleLines().size()) {
+    return ::testing::AssertionFailure() << "no title line " << line;
   }
-  for (int line = 1; line <= 9; ++line) {
-    auto result = helpLineAt(screen, row + line - 1, line, echo);
+  return lineAt(screen, row, titleLines()[static_cast<size_t>(line - 1)],
+                "title line " + std::to_string(line));
+}
+
+::testing::AssertionResult titleBlockAt(const Screen& screen, int row) {
+  for (std::size_t i = 0; i < titleLines().size(); ++i) {
+    auto result = titleLineAt(screen, row + static_cast<int>(i), static_cast<int>(i + 1));
     if (!result) return result;
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult helpBlockAt(const Screen& screen, int row, std::string_view echo) {
+  const int count = static_cast<int>(helpLines().size());
+  if (row < 1 || row + count - 1 > Screen::kRows) {
+    return ::testing::AssertionFailure() << count << " help lines do not fit from row " << row
+                                         << "\n" << screen.dump();
+  }
+  for (int i = 0; i < count; ++i) {
+    auto result = lineAt(screen, row + i, helpRow(static_cast<std::size_t>(i), echo),
+                         "help line " + std::to_string(i + 1));
+    if (!result) return result;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult lastHelpLineAt(const Screen& screen, int row) {
+  const std::size_t last = helpLines().size() - 1;
+  return lineAt(screen, row, helpRow(last, ""), "the last help line");
 }
 
 ::testing::AssertionResult statusLineAt(const Screen& screen, int row) {

@@ -346,21 +346,25 @@ struct CommandResult {
 
 // ---------------------------------------------------- the program's texts
 
-/// The title lines 1-8 and the help lines 1-9 as written, help line 5
-/// without the two columns it is indented by. Lines whose wording is the
-/// program's own (title 5, help 2-4) are empty here: see lineMatches().
+/// The title lines and the help lines as the program writes them
+/// (app/screens.h), each help line without the columns a cursor move puts
+/// in front of it.
 const std::vector<std::string>& titleLines();
 const std::vector<std::string>& helpLines();
+/// The help line that holds `text` (a failure when none does).
+std::string helpLineWith(std::string_view text);
 
-/// Checks screen row `row` against title line `line` (1-8) or help line
-/// `line` (1-9); `echo` is the text in front of it ("?" for the first help
-/// line after the key). Exact for fixed texts; for the program's own wording
-/// it checks the indentation, an address in angle brackets and the width.
+/// Checks screen row `row` against title line `line` (from 1), exactly; a
+/// line of the program's own wording (one with an address in angle
+/// brackets) must also keep its address and fit in 79 columns.
 ::testing::AssertionResult titleLineAt(const Screen& screen, int row, int line);
-::testing::AssertionResult helpLineAt(const Screen& screen, int row, int line,
-                                      std::string_view echo = "");
-/// Rows row..row+8 hold the nine help lines, the first after `echo`.
+/// Rows from `row` on hold the title lines.
+::testing::AssertionResult titleBlockAt(const Screen& screen, int row);
+/// Rows from `row` on hold the help lines, the first after `echo` ("?" for
+/// the help key), each from the column the program writes it from.
 ::testing::AssertionResult helpBlockAt(const Screen& screen, int row, std::string_view echo);
+/// Row `row` holds the last help line: the title screen or the help is done.
+::testing::AssertionResult lastHelpLineAt(const Screen& screen, int row);
 /// A status line from column 2: " R=" ... " hex".
 ::testing::AssertionResult statusLineAt(const Screen& screen, int row);
 

@@ -113,7 +113,7 @@ TEST_P(HelpKeys, ShowTheHelpLinesThenAStatusLine) {
   ASSERT_EQ(run.row(quitRow), "Q") << run.dump();
   EXPECT_TRUE(helpBlockAt(run.screen(), quitRow - 10, "?"));
   EXPECT_TRUE(statusLineAt(run.screen(), quitRow - 1));
-  EXPECT_EQ(occurrences(run.output(), titleLines()[0]), 1u) << "the title lines came again";
+  EXPECT_EQ(occurrences(run.output(), titleLines().front()), 1u) << "the title lines came again";
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, HelpKeys, ::testing::Values("?", "/"),
@@ -131,8 +131,8 @@ TEST_F(Keys, HelpRepeatsEveryTimeAndTheTitleNever) {
     EXPECT_TRUE(helpBlockAt(run.screen(), block, "?"));
     EXPECT_TRUE(statusLineAt(run.screen(), block + 9));
   }
-  EXPECT_EQ(occurrences(run.output(), titleLines()[0]), 1u);
-  EXPECT_EQ(occurrences(run.output(), helpLines()[4]), 3u);
+  EXPECT_EQ(occurrences(run.output(), titleLines().front()), 1u);
+  EXPECT_EQ(occurrences(run.output(), helpLineWith("Q  Quit Program")), 3u);
 }
 
 class QuitKeys : public EndToEnd, public ::testing::WithParamInterface<std::string> {};

@@ -26,11 +26,11 @@ TEST_F(Startup, ClearsTheScreenAndWritesTitleAndHelpInYellow) {
   ProgramOptions options;
   options.initial_screen = filledScreen();
   Program& run = startProgram(options);
-  ASSERT_TRUE(run.waitUntil([&] { return bool(helpLineAt(run.screen(), 17, 9)); }, 5s,
+  ASSERT_TRUE(run.waitUntil([&] { return bool(lastHelpLineAt(run.screen(), 17)); }, 5s,
                             "the last help line on row 17"));
 
   const Screen& screen = run.screen();
-  for (int line = 1; line <= 8; ++line) EXPECT_TRUE(titleLineAt(screen, line, line));
+  EXPECT_TRUE(titleBlockAt(screen, 1));
   EXPECT_TRUE(helpBlockAt(screen, 9, ""));
   EXPECT_FALSE(screen.contains("#")) << screen.dump();
 
@@ -57,7 +57,7 @@ TEST_F(Startup, TitleScreenNamesTheInstalledDocumentsAndTheMaintainer) {
   writeConfig();
   ASSERT_TRUE(startSimulator());
   Program& run = startProgram();
-  ASSERT_TRUE(run.waitUntil([&] { return bool(helpLineAt(run.screen(), 17, 9)); }, 5s,
+  ASSERT_TRUE(run.waitUntil([&] { return bool(lastHelpLineAt(run.screen(), 17)); }, 5s,
                             "the last help line on row 17"));
   const std::string docDir = FE5680A_DOCDIR;
   const bool fits = docDir.size() <= std::string_view("/usr/local/share/doc/fe5680a").size();
