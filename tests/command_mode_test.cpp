@@ -214,17 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"SetExponent", {"set", "10e6"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
         DeviceCase{"SetRelative", {"set", "4 +"}, {"S", "F=32F0B29CSN000001", "S"},
                    "R=50255000.000000Hz F=32F0B29CSN000001        10000004.006275 Hz 32F0B29C hex\n", "", 0},
-        // What the words print comes first, on stdout.
+        // What the words print goes to stderr: stdout holds the status alone.
         DeviceCase{"SetWithPrintingWords", {"set", "DUP . 8388608"}, {"S", "F=2ABB5362SN000001", "S"},
-                   " 10000000.0045658 \n"
                    "R=50255000.000000Hz F=2ABB5362SN000001         8388607.998088 Hz 2ABB5362 hex\n",
-                   "", 0},
+                   " 10000000.0045658 \n", 0},
+        DeviceCase{"SetPrintsThenFails", {"set", "5 . 1 0 /"}, {"S"}, "", " 5 \nDIVISION BY ZERO\n", 1},
+        DeviceCase{"SetPrintsThenIsRefused", {"set", "5 . 30e6"}, {"S"}, "", " 5 \n" + kWordRange, 1},
         DeviceCase{"SetOutOfRange", {"set", "30e6"}, {"S"}, "", kWordRange, 1},
         DeviceCase{"SetNegative", {"set", "-1"}, {"S"}, "", kWordRange, 1},
         DeviceCase{"SetFailedLine", {"set", "1 0 /"}, {"S"}, "", "DIVISION BY ZERO\n", 1},
         DeviceCase{"SetStackEmpty", {"set", "DROP DROP"}, {"S"}, "", "STACK EMPTY\n", 1},
         DeviceCase{"SetBye", {"set", "BYE"}, {"S"}, "", "", 0},
-        DeviceCase{"SetStopAfterPrinting", {"set", "7 . STOP"}, {"S"}, " 7 \n", "", 0},
+        DeviceCase{"SetStopAfterPrinting", {"set", "7 . STOP"}, {"S"}, "", " 7 \n", 0},
         DeviceCase{"StepUp", {"step", "1"}, {"S", "F=32F0B147SN000001", "S"},
                    "R=50255000.000000Hz F=32F0B147SN000001        10000000.016267 Hz 32F0B147 hex\n", "", 0},
         DeviceCase{"StepDown", {"step", "-1"}, {"S", "F=32F0B145SN000001", "S"},
@@ -395,22 +396,31 @@ long millisOfDay(const std::string& line) {
   return ((field(11, 2) * 60 + field(14, 2)) * 60 + field(17, 2)) * 1000 + field(20, 3);
 }
 
-// Stopped (SIGSTOP, or Ctrl-Z in a shell) past its next query and
-// continued, the repetition starts its schedule again from then: the missed
-// query is made, but not followed at once by a second one to catch up.
-TEST_F(CommandMode, EveryDoesNotCatchUpAfterAStop) {
-  ASSERT_TRUE(device());
-  CommandRun run(dir_, {"status", "--every", "0.5", "--count", "3"});
-  ASSERT_TRUE(run.waitForOutLines(1));
+// Stopped (SIGSTOP, or Ctrl-Z in a shell) in the middle of a query, past
+// its next slot, and continued: the query in progress ends, the slots that
+// passed meanwhile are skipped (no second query at once to catch up), and
+// the next one is where the grid of the start put it, start + 3 × 1 s:
+// lateness does not shift the queries after it.
+TEST_F(CommandMode, EveryKeepsItsGridAfterAStopDuringAQuery) {
+  ASSERT_TRUE(device({"--delay-ms", "300"}));
+  CommandRun run(dir_, {"status", "--every", "1", "--count", "3"});
+  ASSERT_TRUE(run.waitForOutLines(1));  // 0.3 s: the first reply came
+  std::this_thread::sleep_for(800ms);   // 1.1 s: the second query waits for its reply
   run.signal(SIGSTOP);
-  std::this_thread::sleep_for(1600ms);
+  std::this_thread::sleep_for(1500ms);  // 2.6 s: past the slot at 2 s
   run.signal(SIGCONT);
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
   const std::vector<std::string> lines = linesOf(run.out());
   ASSERT_EQ(lines.size(), 3u) << run.dump();
-  long gap = millisOfDay(lines[2]) - millisOfDay(lines[1]);
-  if (gap < 0) gap += 24L * 60 * 60 * 1000;  // across midnight
-  EXPECT_GE(gap, 400) << run.dump();
+  auto since = [&](std::size_t from, std::size_t to) {
+    long gap = millisOfDay(lines[to]) - millisOfDay(lines[from]);
+    return gap < 0 ? gap + 24L * 60 * 60 * 1000 : gap;  // across midnight
+  };
+  // Each line is printed 0.3 s after its query was sent: the third query
+  // went at 3 s (catching up would have sent it at once, at 2.6 s).
+  EXPECT_GE(since(1, 2), 450) << run.dump();
+  EXPECT_NEAR(static_cast<double>(since(0, 2)), 3000.0, 200.0) << run.dump();
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
 }
 
 // A reader that goes away (as "| head -1" does) ends the repetition, with
@@ -441,12 +451,15 @@ TEST_F(CommandMode, OutputThatCannotBeWrittenIsNoSuccess) {
 
 // A line that prints for ever, with nobody left to read it: the lost
 // output stops the line, as a break would, and the run ends with 141;
-// nothing is sent after the status query.
+// nothing is sent after the status query. calc prints on stdout (held back
+// up to its bound, then as it comes), set on stderr.
 TEST_F(CommandMode, RunawayLoopThatPrintsEndsWhenStdoutGoesAway) {
   ASSERT_TRUE(device());
   const std::string program = programPath();
   for (const char* command : {"calc", "set"}) {
-    for (const char* out : {">/dev/full", "| head -n 2 >/dev/null"}) {
+    const bool calc = command == std::string("calc");
+    for (const char* out : calc ? std::vector<const char*>{">/dev/full", "| head -n 2 >/dev/null"}
+                                : std::vector<const char*>{"2>/dev/full", "2>&1 >/dev/null | head -n 2 >/dev/null"}) {
       const std::size_t heard = simLog().size();
       CommandResult result = runCommand({"-c", "'" + program + "' " + command + " 'BEGIN 1 . 1 UNTIL' " + out +
                                                    "; echo \"status ${PIPESTATUS[0]}\""},
