@@ -260,12 +260,170 @@ INSTANTIATE_TEST_SUITE_P(
                    "R=50255000.000000Hz F=32F0B146                10000000.004566 Hz 32F0B146 hex\n", "", 0},
         DeviceCase{"SerialRefused", {"serial", "A\"B"}, {"S"}, "",
                    "Serial number must not contain commas, quotes or control characters\n", 1},
+        // EXPR runs as written or not at all: a token that is neither a word
+        // nor a number read whole, or text the typed-line rule would drop, is
+        // refused before anything reaches the device, the status query
+        // included. Every number form still goes.
+        DeviceCase{"SetRadixNumber", {"set", "&H989680"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
+        DeviceCase{"SetUnitGluedOn", {"set", "10MHz"}, {}, "", "unknown word '10MHz'\n", 1},
+        DeviceCase{"SetUnitApart", {"set", "10 MHz"}, {}, "", "unknown word 'MHz'\n", 1},
+        DeviceCase{"SetNoSuchWord", {"set", "1e7 SQRT"}, {}, "", "unknown word 'SQRT'\n", 1},
+        DeviceCase{"SetCLanguageHex", {"set", "0x989680"}, {}, "", "unknown word '0x989680'\n", 1},
+        DeviceCase{"SetLowerCaseWord", {"set", "10e6 dup"}, {}, "", "unknown word 'dup'\n", 1},
+        DeviceCase{"SetControlBytesShownSafely", {"set", "1 \x1b[2J"}, {}, "", "unknown word '?[2J'\n", 1},
+        DeviceCase{"SetThousandsCommas", {"set", "10,000,000"}, {}, "",
+                   "EXPR ends at its first comma: ',000,000' would be ignored\n", 1},
+        DeviceCase{"SetAfterClosingQuote", {"set", "\"5 6\" +"}, {}, "",
+                   "EXPR ends at its closing quote: ' +' would be ignored\n", 1},
+        DeviceCase{"RefUnit", {"ref", "50255000 Hz"}, {}, "", "unknown word 'Hz'\n", 1},
+        DeviceCase{"RefComma", {"ref", "50255000,5"}, {}, "", "EXPR ends at its first comma: ',5' would be ignored\n", 1},
+        // An option word where the argument belongs: a usage error.
+        DeviceCase{"SetHelp", {"set", "--help"}, {}, "",
+                   "fe5680a: 'set' needs its argument EXPR right after it, not the option '--help' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        DeviceCase{"SetShortHelp", {"set", "-h", "10e6"}, {}, "",
+                   "fe5680a: 'set' needs its argument EXPR right after it, not the option '-h' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        DeviceCase{"SetJson", {"set", "--json"}, {}, "",
+                   "fe5680a: 'set' needs its argument EXPR right after it, not the option '--json' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        DeviceCase{"SetEndOfOptions", {"set", "--"}, {}, "",
+                   "fe5680a: 'set' needs its argument EXPR right after it, not the option '--' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        DeviceCase{"SerialHelp", {"serial", "--help"}, {}, "",
+                   "fe5680a: 'serial' needs its argument TEXT right after it, not the option '--help' (see "
+                   "'fe5680a --help')\n",
+                   2},
+        DeviceCase{"StepDryRunAsArgument", {"step", "--dry-run"}, {}, "",
+                   "fe5680a: 'step' needs its argument N right after it, not the option '--dry-run' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        // --dry-run: the status query, then the line the change would send on
+        // stdout, and nothing more sent.
+        DeviceCase{"DryRunSet", {"--dry-run", "set", "4 +"}, {"S"}, "F=32F0B29CSN000001\n", "", 0},
+        DeviceCase{"DryRunStep", {"step", "-1", "--dry-run"}, {"S"}, "F=32F0B145SN000001\n", "", 0},
+        DeviceCase{"DryRunRef", {"ref", "REF 10 +", "--dry-run"}, {"S"}, "R=50255010.000000\n", "", 0},
+        DeviceCase{"DryRunSerial", {"serial", "SN000002", "--dry-run"}, {"S"}, "F=32F0B146SN000002\n", "", 0},
+        DeviceCase{"DryRunStore", {"store", "--dry-run"}, {"S"}, "E\n", "", 0},
+        DeviceCase{"DryRunStoreJson", {"store", "--dry-run", "--json"}, {"S"}, "{\"would_send\":\"E\"}\n", "", 0},
+        DeviceCase{"DryRunWhatTheWordsPrint", {"set", "5 . 8388608", "--dry-run"}, {"S"}, "F=2ABB5362SN000001\n",
+                   " 5 \n", 0},
+        // Refusals and checks as without it.
+        DeviceCase{"DryRunRefused", {"set", "30e6", "--dry-run"}, {"S"}, "", kWordRange, 1},
+        DeviceCase{"DryRunRefRefused", {"ref", "1", "--dry-run"}, {"S"}, "",
+                   "Should be in the range of 50255000Hz to 50255100Hz\n", 1},
+        DeviceCase{"DryRunFailedLine", {"set", "1 0 /", "--dry-run"}, {"S"}, "", "DIVISION BY ZERO\n", 1},
+        DeviceCase{"DryRunUnknownWord", {"set", "10MHz", "--dry-run"}, {}, "", "unknown word '10MHz'\n", 1},
         // Options after the argument.
         DeviceCase{"OptionAfterArgument", {"step", "-1", "--json"}, {"S", "F=32F0B145SN000001", "S"},
                    R"({"reference_hz":50255000,"word":"32F0B145","serial":"SN000001","frequency_hz":9999999.992864905})"
                    "\n",
                    "", 0}),
     CaseName());
+
+// A refused EXPR opens nothing: no port (this one does not exist), no log,
+// no configuration file; calc refuses the same way.
+TEST_F(CommandMode, RefusedExpressionOpensNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--port", dir_.file("nothing"), "--log", "s.log", "set", "10MHz"},
+        std::vector<std::string>{"--log", "s.log", "ref", "REF Hz"},
+        std::vector<std::string>{"calc", "1 2 plus"}}) {
+    CommandResult result = runCommand(arguments);
+    EXPECT_EQ(result.status, ExitStatus::exited(1)) << arguments.back();
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("unknown word '"), std::string::npos) << result.err;
+    EXPECT_FALSE(dir_.exists("s.log"));
+  }
+}
+
+// What EXPR prints never stands on stdout beside the result: --json gives
+// one object a JSON reader takes, and the printed text goes to stderr.
+TEST_F(CommandMode, StdoutHoldsTheResultAlone) {
+  ASSERT_TRUE(device());
+  CommandResult result = runCommand({"--json", "set", "5 ."});
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  ASSERT_EQ(linesOf(result.out).size(), 1u) << result.out;
+  EXPECT_EQ(parsedJson(linesOf(result.out)[0])["word"], JsonValue(std::string("32F0B146")));  // 5 was printed, the start value on top
+  EXPECT_EQ(result.err, " 5 \n");
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+
+  // calc: stdout once the line has run to its end (BYE included); a line
+  // that fails leaves nothing there.
+  struct Case {
+    const char* expression;
+    std::string out, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"5 . 6", " 5 \n 6\n", "", 0},
+      {"5 . BYE", " 5 \n", "", 0},
+      {"5 . 1 0 /", "", " 5 \nDIVISION BY ZERO\n", 1},
+      {"5 . DROP DROP", "", " 5 \nSTACK EMPTY\n", 1},
+  };
+  for (const Case& c : cases) {
+    CommandResult calc = runCommand({"calc", c.expression});
+    EXPECT_EQ(calc.out, c.out) << c.expression;
+    EXPECT_EQ(calc.err, c.err) << c.expression;
+    EXPECT_EQ(calc.status, ExitStatus::exited(c.status)) << c.expression;
+  }
+}
+
+// With stdout and stderr in one pipe, what a line printed comes before its
+// message; and output that could not be written ends the run with 141,
+// also when the line ends at once (BYE) or fails after it printed on
+// stdout: a calc line that prints past the held-back bound writes as it
+// goes, then fails.
+TEST_F(CommandMode, PrintedTextComesFirstAndItsLossIsTheStatus) {
+  ASSERT_TRUE(device());
+  const std::string program = "'" + programPath() + "' ";
+  auto shell = [&](const std::string& line) {
+    return runCommand({"-c", line + "; echo \"status ${PIPESTATUS[0]}\""}, 20s, "/bin/bash");
+  };
+  struct Case {
+    std::string line;
+    std::string out;
+  };
+  const std::string table = "'200000 0 DO R@ . LOOP 1 0 /'";  // about 1.3 MB
+  const Case cases[] = {
+      {program + "calc '5 . 1 0 /' 2>&1 | cat", " 5 \nDIVISION BY ZERO\nstatus 1\n"},
+      {program + "set '5 . 30e6' 2>&1 | cat", " 5 \n" + kWordRange + "status 1\n"},
+      {program + "set '5 . 1 0 /' 2>&1 | cat", " 5 \nDIVISION BY ZERO\nstatus 1\n"},
+      {program + "calc " + table + " 2>&1 | tail -n 2", " 199999 \nDIVISION BY ZERO\nstatus 1\n"},
+      {program + "calc " + table + " >/dev/full", "status 141\n"},
+      {program + "calc '5 . BYE' >/dev/full", "status 141\n"},
+      {program + "calc '5 . 6' >/dev/full", "status 141\n"},
+      {program + "set '5 . BYE' 2>/dev/full", "status 141\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = shell(c.line);
+    EXPECT_EQ(result.out, c.out) << c.line;
+    EXPECT_EQ(result.status, ExitStatus::exited(0)) << c.line;
+  }
+  // Only the status queries of the set lines reached the device.
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
+}
+
+// A device that reports its word in lower case: a step would count from a
+// misread word (~394 kHz away). Refused, with or without --dry-run; key N's
+// way (serial) still sends the digits back as they came.
+TEST_F(CommandMode, StepNeedsTheWordInTheDevicesOwnForm) {
+  ASSERT_TRUE(device({"--fault", "lowercase-word"}));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"step", "1"}, std::vector<std::string>{"step", "-1", "--dry-run"}}) {
+    CommandResult result = runCommand(arguments);
+    EXPECT_EQ(result.status, ExitStatus::exited(1));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Reported word is not 8 upper-case hex digits: no step sent\n");
+  }
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S"}));
+  CommandResult serial = runCommand({"serial", "SN000002", "--dry-run"});
+  EXPECT_EQ(serial.out, "F=32f0b146SN000002\n");
+  EXPECT_EQ(serial.status, ExitStatus::exited(0));
+}
 
 // -------------------------------------------------------------------- JSON
 
