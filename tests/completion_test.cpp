@@ -50,8 +50,25 @@ TEST_P(Completion, OffersWhatMayStandThere) {
 }
 
 const std::vector<std::string> kAllCommands = {"calc", "ref", "serial", "set", "status", "step", "store"};
-const std::vector<std::string> kAllOptions = {"--config", "--count", "--every", "--help",
-                                              "--json",   "--log",   "--port",  "--version"};
+const std::vector<std::string> kAllOptions = {"--config", "--count", "--dry-run", "--every", "--help",
+                                              "--json",   "--log",   "--port",    "--version"};
+
+// The options offered are the ones the program's --help lists: a new
+// option cannot be left out of the completion.
+class CompletionOfOptions : public Completion {};
+TEST_F(CompletionOfOptions, AreTheUsagesOptions) {
+  TempDir dir;
+  CommandRun help(dir, {"--help"});
+  ASSERT_EQ(help.waitForExit(), ExitStatus::exited(0));
+  std::vector<std::string> listed;
+  const std::string& usage = help.out();
+  for (std::size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
+    listed.push_back(usage.substr(at + 3, usage.find_first_of(" \n", at + 3) - (at + 3)));
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, kAllOptions) << usage;
+  EXPECT_EQ(complete({"--"}), listed);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     BashCompletion, Completion,
@@ -68,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"StepArgument", {"step", "-"}, {}},
         CompletionCase{"SetArgument", {"set", ""}, {}},
         CompletionCase{"OptionsAfterArgument", {"step", "-1", "--l"}, {"--log"}},
+        CompletionCase{"DryRunAfterArgument", {"set", "10e6", "--d"}, {"--dry-run"}},
         // Option values.
         CompletionCase{"ConfigFile", {"--config", "my"}, {"my.cfg"}},
         CompletionCase{"LogFile", {"status", "--log", "mi"}, {"mine.log"}},
