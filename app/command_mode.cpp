@@ -96,7 +96,9 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
 int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
                  const platform::StopSignals& stop) {
   using Clock = RepeatSchedule::Clock;
-  const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
+  // Rounded, not cut: in binary a decimal interval may fall just short of
+  // its whole nanoseconds, and the grid would lose that on every period.
+  const auto interval = std::chrono::round<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
   RepeatSchedule schedule(Clock::now(), interval);
   for (std::int64_t printed = 0; !stop.requested();) {
     devicelink::queryStatus(session);
