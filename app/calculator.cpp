@@ -7,7 +7,7 @@
 namespace app {
 
 int runCalculator(const std::string& expression, std::ostream& out, std::ostream& err) {
-  CommandEntryConsole console(out);
+  CommandEntryConsole console(out, err, kCalculatorHeldOutput);
   numentry::NumberEntry entry(console);
   const CommandEntry result = runCommandEntry(entry, console, expression, 0, 0, err);
   if (result.value) {

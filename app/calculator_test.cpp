@@ -44,11 +44,13 @@ TEST(Calculator, ExpressionsAndWhatTheyPrint) {
       {"BYE", "", "", 0},
       {"STOP", "", "", 0},
       {"5 . BYE 6 .", " 5 \n", "", 0},
-      // A failed line: its message on stderr, what was printed before it stays.
+      // A failed line: stdout gets nothing; what was printed before the
+      // failure goes to stderr, in front of the message.
       {"DROP DROP", "", "STACK EMPTY\n", 1},
       {"1 0 /", "", "DIVISION BY ZERO\n", 1},
       {"1 IF 5", "", "IF?\n", 1},
-      {"5 . 6 . DROP DROP DROP DROP", " 5 \n 6 \n", "STACK EMPTY\n", 1},
+      {"5 . 6 . DROP DROP DROP DROP", "", " 5 \n 6 \nSTACK EMPTY\n", 1},
+      {"5 . 1 0 /", "", " 5 \nDIVISION BY ZERO\n", 1},
       {"R>", "", "RETURN STACK EMPTY\n", 1},
   };
   for (const Case& c : cases) {
@@ -64,11 +66,11 @@ TEST(Calculator, ExpressionsAndWhatTheyPrint) {
 // second one is how a failed line shows.
 TEST(CommandEntryConsole, OneLineThenTheEntryEnds) {
   std::ostringstream out;
-  CommandEntryConsole console(out);
+  CommandEntryConsole console(out, out);
   numentry::NumberEntry entry(console);
   console.setLine("1 0 /");
   EXPECT_EQ(entry.run(10, 0), numentry::EntryEnd::EndOfInput);
-  console.finish();
+  console.finish(false);
   EXPECT_EQ(console.takeRestartMessage(), "DIVISION BY ZERO");
   EXPECT_EQ(console.takeRestartMessage(), std::nullopt);
   EXPECT_EQ(out.str(), "");
@@ -77,20 +79,53 @@ TEST(CommandEntryConsole, OneLineThenTheEntryEnds) {
   // comes in front of the line as after key F.
   console.setLine("4 +");
   EXPECT_EQ(entry.run(10, 0), numentry::EntryEnd::Done);
-  console.finish();
+  console.finish(true);
   EXPECT_EQ(entry.top(), 14);
   EXPECT_EQ(console.takeRestartMessage(), std::nullopt);
 }
 
 TEST(CommandEntryConsole, PartialLinesAreNotLost) {
   std::ostringstream out;
-  CommandEntryConsole console(out);
+  CommandEntryConsole console(out, out);
   console.print("a");
   console.endLine();
   console.print("b");
   console.print("c");
-  console.finish();
+  console.finish(true);
   EXPECT_EQ(out.str(), "a\nbc\n");
+}
+
+// Held back, the printed lines go to stdout only when the line has run to
+// its end and to the failure stream otherwise; past the bound they go to
+// stdout as they come, and what follows too, the failure's included.
+TEST(CommandEntryConsole, HeldOutputGoesWhereTheLineEnded) {
+  struct HoldCase {
+    const char* name;
+    std::size_t holdUpTo;
+    bool ranToEnd;
+    std::string out;
+    std::string failed;
+  };
+  const HoldCase cases[] = {
+      {"held, ran to its end", 100, true, "one\ntwo\nthree\n", ""},
+      {"held, failed", 100, false, "", "one\ntwo\nthree\n"},
+      {"past the bound, failed", 5, false, "one\ntwo\nthree\n", ""},
+      {"not held, failed", 0, false, "one\ntwo\nthree\n", ""},
+  };
+  for (const HoldCase& c : cases) {
+    std::ostringstream out, failed;
+    CommandEntryConsole console(out, failed, c.holdUpTo);
+    for (const char* line : {"one", "two", "three"}) {
+      console.print(line);
+      console.endLine();
+    }
+    if (c.holdUpTo == 100) {
+      EXPECT_EQ(out.str(), "") << c.name;  // nothing yet
+    }
+    EXPECT_EQ(&console.finish(c.ranToEnd), c.out.empty() ? static_cast<std::ostream*>(&failed) : &out) << c.name;
+    EXPECT_EQ(out.str(), c.out) << c.name;
+    EXPECT_EQ(failed.str(), c.failed) << c.name;
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(CommandConsole, WritesWholeLinesAndNothingOfTheScreen) {
 TEST(CommandConsole, FatalErrorIsOneLine) {
   std::ostringstream err, out;
   CommandConsole console(err);
-  CommandEntryConsole entryConsole(out);
+  CommandEntryConsole entryConsole(out, out);
   numentry::NumberEntry entry(entryConsole);
   devicelink::Session session(console, entryConsole, entry);
   session.reporting = devicelink::Reporting::Command;

@@ -11,18 +11,27 @@ std::optional<std::string> CommandEntryConsole::takeRestartMessage() {
   return message;
 }
 
-void CommandEntryConsole::finish() {
-  if (held_) out_ << *held_ << '\n';
+std::ostream& CommandEntryConsole::finish(bool ranToEnd) {
+  if (held_) pending_ += *held_ + '\n';
   held_.reset();
-  if (!current_.empty()) out_ << current_ << '\n';
+  if (!current_.empty()) pending_ += current_ + '\n';
   current_.clear();
-  out_.flush();
+  std::ostream& to = ranToEnd || streaming_ ? out_ : failedOut_;
+  to << pending_;
+  pending_.clear();
+  to.flush();
+  return to;
 }
 
 void CommandEntryConsole::endLine() {
-  if (held_) out_ << *held_ << '\n';
+  if (held_) pending_ += *held_ + '\n';
   held_ = std::move(current_);
   current_.clear();
+  if (pending_.size() > holdUpTo_) streaming_ = true;
+  if (streaming_) {
+    out_ << pending_;
+    pending_.clear();
+  }
 }
 
 std::optional<std::string> CommandEntryConsole::readLine() {
@@ -41,18 +50,18 @@ CommandEntry runCommandEntry(numentry::NumberEntry& entry, CommandEntryConsole& 
                              std::ostream& err) {
   console.setLine(line);
   const numentry::EntryEnd end = entry.run(start, referenceFrequency);
-  console.finish();
+  const std::ostream& printed = console.finish(end != numentry::EntryEnd::EndOfInput);
   switch (end) {
     case numentry::EntryEnd::Done:
       return {entry.top(), kExitDone};
     case numentry::EntryEnd::EndProgram:
-      return {std::nullopt, kExitDone};
+      return {std::nullopt, printed ? kExitDone : kExitOutputLost};
     case numentry::EntryEnd::EndOfInput:
       break;
   }
   err << console.takeRestartMessage().value_or("the line was not finished") << '\n';
   err.flush();
-  return {std::nullopt, kExitRefused};
+  return {std::nullopt, printed ? kExitRefused : kExitOutputLost};
 }
 
 }  // namespace app

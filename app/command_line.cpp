@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-enum class OptionName { Port, Config, Log, Json, Every, Count, Help, Version };
+enum class OptionName { Port, Config, Log, Json, DryRun, Every, Count, Help, Version };
 
 struct OptionRow {
   std::string_view name;
@@ -20,6 +20,7 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"--port", OptionName::Port, true},   {"--config", OptionName::Config, true},
     {"--log", OptionName::Log, true},     {"--json", OptionName::Json, false},
+    {"--dry-run", OptionName::DryRun, false},
     {"--every", OptionName::Every, true}, {"--count", OptionName::Count, true},
     {"--help", OptionName::Help, false},  {"--version", OptionName::Version, false},
     // The short forms every GNU program knows.
@@ -164,6 +165,10 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
       if (line.json) return UsageError{"option '--json' given twice"};
       line.json = true;
       return std::nullopt;
+    case OptionName::DryRun:
+      if (line.dryRun) return UsageError{"option '--dry-run' given twice"};
+      line.dryRun = true;
+      return std::nullopt;
     case OptionName::Every: {
       if (auto error = once(line.everySeconds)) return error;
       std::optional<double> seconds = decimalSeconds(value);
@@ -192,8 +197,42 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
   return std::nullopt;
 }
 
+// Words that read as options wherever they stand. As a command's argument
+// they mean the argument was forgotten: `set --json` must not run "--json"
+// as an expression, nor `serial --help` write "--help" into the device. The
+// short forms are reserved though no row has them.
+bool isOptionWord(std::string_view word) {
+  if (word == "--" || word == "-h" || word == "-V") return true;
+  for (const OptionRow& row : kOptions) {
+    if (row.name == word) return true;
+  }
+  return false;
+}
+
+std::string_view argumentName(Command command) {
+  return command == Command::Step     ? "N"
+         : command == Command::Serial ? "TEXT"
+         : command == Command::Word   ? "HEX"
+                                      : "EXPR";
+}
+
+std::string_view commandWord(Command command) {
+  for (const CommandName& name : kCommandNames) {
+    if (name.command == command) return name.word;
+  }
+  return "";
+}
+
 std::optional<UsageError> Parser::positional(std::string_view word) {
   if (argumentPending) {
+    if (isOptionWord(word)) {
+      std::string reason = quoted(commandWord(line.command));
+      reason += " needs its argument ";
+      reason += argumentName(line.command);
+      reason += " right after it, not the option ";
+      reason += quoted(word);
+      return UsageError{reason};
+    }
     line.argument = std::string(word);
     argumentPending = false;
     haveArgument = true;
@@ -212,18 +251,12 @@ std::optional<UsageError> Parser::positional(std::string_view word) {
   return UsageError{"unknown command " + quoted(word)};
 }
 
-std::string_view commandWord(Command command) {
-  for (const CommandName& name : kCommandNames) {
-    if (name.command == command) return name.word;
-  }
-  return "";
-}
-
-// "status, set, ...": every command but calc, which needs no device.
-std::string deviceCommandWords() {
+// "status, set, ...": the commands that talk to the device (every one but
+// calc), or with `changesOnly` those that change it (not status either).
+std::string deviceCommandWords(bool changesOnly = false) {
   std::string words;
   for (const CommandName& name : kCommandNames) {
-    if (name.command == Command::Calc) continue;
+    if (name.command == Command::Calc || (changesOnly && name.command == Command::Status)) continue;
     if (!words.empty()) words += ", ";
     words += name.word;
   }
@@ -232,13 +265,7 @@ std::string deviceCommandWords() {
 
 std::optional<UsageError> Parser::finish() {
   const std::string word(commandWord(line.command));
-  if (argumentPending) {
-    const char* what = line.command == Command::Step     ? "N"
-                       : line.command == Command::Serial ? "TEXT"
-                       : line.command == Command::Word   ? "HEX"
-                                                         : "EXPR";
-    return UsageError{"'" + word + "' needs its argument " + what};
-  }
+  if (argumentPending) return UsageError{"'" + word + "' needs its argument " + std::string(argumentName(line.command))};
   if (line.command == Command::Step) {
     std::optional<std::int64_t> steps = wholeNumber(withoutBlanks(line.argument));
     if (!steps) return UsageError{"'step' needs a whole number, such as 10 or -1, not " + quoted(line.argument)};
@@ -258,6 +285,10 @@ std::optional<UsageError> Parser::finish() {
   }
   if (line.count && !line.everySeconds) return UsageError{"--count goes only with --every"};
   if (line.everySeconds && line.command != Command::Status) return UsageError{"--every goes only with 'status'"};
+  if (line.dryRun && (line.command == Command::None || line.command == Command::Status ||
+                      line.command == Command::Calc)) {
+    return UsageError{"--dry-run goes only with a command that changes the device (" + deviceCommandWords(true) + ")"};
+  }
   if (line.json && (line.command == Command::None || line.command == Command::Calc)) {
     return UsageError{"--json goes only with a device command (" + deviceCommandWords() + ")"};
   }
@@ -337,6 +368,8 @@ Options (before or after the command; "--" ends them):
   --config FILE    read FILE instead of ./FE5680A.CFG
   --log FILE       append every line sent and every reply item received
   --json           print the status as one JSON object, its query's time first
+  --dry-run        with set, word, step, ref, serial, store: ask the status,
+                   print the line the change would send, and send nothing else
   --every SECONDS  with status: repeat every SECONDS, each line timestamped
   --count N        with --every: stop after N lines
   -h, --help       print this text

@@ -48,6 +48,7 @@ struct CommandLine {
   std::optional<std::string> configFile;  ///< --config
   std::optional<std::string> logFile;     ///< --log
   bool json = false;                      ///< --json
+  bool dryRun = false;                    ///< --dry-run
   std::optional<double> everySeconds;     ///< --every
   std::optional<std::int64_t> count;      ///< --count
 };
@@ -58,9 +59,10 @@ struct UsageError {
 
 /// Parses the arguments after the program name. Options stand before or
 /// after the command (after its argument, if it has one); the word after
-/// set, word, step, ref, serial and calc is always their argument, and the word
-/// after an option that takes a value is always that value, even when it
-/// starts with "-". "--" ends the options. --help and --version end the
+/// set, word, step, ref, serial and calc is always their argument (a usage error
+/// when it is an option word: "--help", "-h", "-V", "--json", "--", any
+/// option's name), and the word after an option that takes a value is
+/// always that value, even when it starts with "-". "--" ends the options. --help and --version end the
 /// parsing where they stand.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string> arguments);
 

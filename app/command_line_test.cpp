@@ -39,6 +39,7 @@ std::string summary(const CommandLine& line) {
   if (line.configFile) out += " config=" + *line.configFile;
   if (line.logFile) out += " log=" + *line.logFile;
   if (line.json) out += " json";
+  if (line.dryRun) out += " dry-run";
   if (line.everySeconds) out += " every=" + std::to_string(*line.everySeconds);
   if (line.count) out += " count=" + std::to_string(*line.count);
   return out;
@@ -89,10 +90,9 @@ TEST(CommandLine, AcceptedLines) {
       {{"word", "FFFFFFFF"}, "run cmd=word arg=[FFFFFFFF] word=FFFFFFFF"},
       {{"--json", "word", "2ABB5362"}, "run cmd=word arg=[2ABB5362] word=2ABB5362 json"},
       {{"set", "-5"}, "run cmd=set arg=[-5]"},
-      {{"set", "--json"}, "run cmd=set arg=[--json]"},
-      {{"serial", "--"}, "run cmd=serial arg=[--]"},
-      {{"calc", "--help"}, "run cmd=calc arg=[--help]"},
       {{"serial", "-"}, "run cmd=serial arg=[-]"},
+      {{"serial", "--port=x"}, "run cmd=serial arg=[--port=x]"},  // only exact option words count
+      {{"calc", "-H"}, "run cmd=calc arg=[-H]"},
       // Options before, after, and on both sides.
       {{"--json", "status"}, "run cmd=status arg=[] json"},
       {{"status", "--json"}, "run cmd=status arg=[] json"},
@@ -110,6 +110,10 @@ TEST(CommandLine, AcceptedLines) {
       {{"status", "--every", "2"}, "run cmd=status arg=[] every=2.000000"},
       {{"--every", "0.1", "--count", "3", "status"}, "run cmd=status arg=[] every=0.100000 count=3"},
       {{"status", "--every", ".5", "--json"}, "run cmd=status arg=[] json every=0.500000"},
+      // --dry-run with the commands that change the device.
+      {{"--dry-run", "set", "10e6"}, "run cmd=set arg=[10e6] dry-run"},
+      {{"store", "--dry-run", "--json"}, "run cmd=store arg=[] json dry-run"},
+      {{"step", "-1", "--dry-run"}, "run cmd=step arg=[-1] steps=-1 dry-run"},
       {{"status", "--every", "10."}, "run cmd=status arg=[] every=10.000000"},
       // Options without a command: the interactive program with them.
       {{"--port", "/dev/ttyUSB0"}, "run cmd=- arg=[] port=/dev/ttyUSB0"},
@@ -221,6 +225,13 @@ TEST(CommandLine, UsageErrors) {
       {{"--json"}, "--json goes only with a device command (status, set, word, step, ref, store, serial)"},
       {{"calc", "1", "--json"},
        "--json goes only with a device command (status, set, word, step, ref, store, serial)"},
+      // --dry-run goes with the commands that change the device.
+      {{"--dry-run"}, "--dry-run goes only with a command that changes the device (set, word, step, ref, store, serial)"},
+      {{"status", "--dry-run"},
+       "--dry-run goes only with a command that changes the device (set, word, step, ref, store, serial)"},
+      {{"calc", "1", "--dry-run"},
+       "--dry-run goes only with a command that changes the device (set, word, step, ref, store, serial)"},
+      {{"store", "--dry-run", "--dry-run"}, "option '--dry-run' given twice"},
       // Errors are found in order: the first bad word speaks.
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
   };
@@ -230,6 +241,29 @@ TEST(CommandLine, UsageErrors) {
     ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << shown << "accepted: "
                                                            << summary(std::get<CommandLine>(result));
     EXPECT_EQ(std::get<UsageError>(result).reason, c.reason) << shown;
+  }
+}
+
+// An option word where the argument belongs means the argument was
+// forgotten: it must not become an expression, a step count or a serial
+// number. Every option of the usage, its short forms and "--".
+TEST(CommandLine, OptionWordAsArgumentIsAUsageError) {
+  const std::string usage = usageText();
+  std::vector<std::string> optionWords = {"--", "-h", "-V"};
+  for (std::size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
+    optionWords.push_back(usage.substr(at + 3, usage.find_first_of(" \n", at + 3) - (at + 3)));
+  }
+  ASSERT_GE(optionWords.size(), 12u) << usage;  // the usage lists the options as "  --name"
+  for (const char* command : {"set", "step", "ref", "serial", "calc"}) {
+    const std::string what = command == std::string("step") ? "N" : command == std::string("serial") ? "TEXT" : "EXPR";
+    for (const std::string& option : optionWords) {
+      auto result = parse({command, option, "5"});
+      ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << command << ' ' << option;
+      std::string reason = "'";
+      reason += command;
+      reason += "' needs its argument " + what + " right after it, not the option '" + option + "'";
+      EXPECT_EQ(std::get<UsageError>(result).reason, reason);
+    }
   }
 }
 
@@ -274,8 +308,8 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
   for (const CommandName& name : kCommandNames) {
     EXPECT_NE(usage.find("\n  " + std::string(name.word) + " "), std::string::npos) << name.word;
   }
-  for (const char* option : {"--port PATH", "--config FILE", "--log FILE", "--json", "--every SECONDS",
-                             "--count N", "-h, --help", "-V, --version"}) {
+  for (const char* option : {"--port PATH", "--config FILE", "--log FILE", "--json", "--dry-run",
+                             "--every SECONDS", "--count N", "-h, --help", "-V, --version"}) {
     EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   // Every line fits an 80-column terminal.

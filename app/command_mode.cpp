@@ -9,14 +9,17 @@
 #include "app/command_entry_console.h"
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/repeat_schedule.h"
 #include "app/status_output.h"
 #include "link/entry_commands.h"
 #include "link/program_end.h"
+#include "link/screen_text.h"
 #include "link/session.h"
 #include "link/session_log.h"
 #include "link/startup.h"
 #include "link/status.h"
 #include "link/tuning.h"
+#include "numentry/line_check.h"
 #include "numentry/number_entry.h"
 #include "numentry/typed_line.h"
 #include "platform/fd_stream.h"
@@ -92,27 +95,64 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
   return std::nullopt;
 }
 
-// status --every: one line per query, on a fixed schedule, until --count
-// lines or SIGINT/SIGTERM; the line in progress is always finished.
+// status --every: one line per query, on the grid of RepeatSchedule, until
+// --count lines or SIGINT/SIGTERM; the line in progress is always finished.
 int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
                  const platform::StopSignals& stop) {
-  using Clock = std::chrono::steady_clock;
-  const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
-  auto next = Clock::now();
+  using Clock = RepeatSchedule::Clock;
+  // Rounded, not cut: in binary a decimal interval may fall just short of
+  // its whole nanoseconds, and the grid would lose that on every period.
+  const auto interval = std::chrono::round<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
+  RepeatSchedule schedule(Clock::now(), interval);
   for (std::int64_t printed = 0; !stop.requested();) {
-    // Late (the program was stopped, or the last query was slow): the
-    // schedule starts again from this query, with no second one to catch up.
-    if (const auto started = Clock::now(); next < started) next = started;
     devicelink::queryStatus(session);
     if (!printStatus(out, session, line)) {
       return kExitOutputLost;
     }
     if (line.count && ++printed >= *line.count) break;
-    next += interval;
     const auto now = Clock::now();
-    if (stop.waitFor(next > now ? next - now : Clock::duration::zero())) break;
+    const auto due = schedule.next(now);
+    if (stop.waitFor(due > now ? due - now : Clock::duration::zero())) break;
   }
   return kExitDone;
+}
+
+// set, ref and calc run EXPR as a script wrote it: a token that is neither
+// a word nor a number, or text that the typed-line rule would drop, would
+// change the device by a value nobody wrote. The refusal, or nullopt.
+std::optional<std::string> expressionRefusal(const CommandLine& line) {
+  if (line.command != Command::Set && line.command != Command::Ref && line.command != Command::Calc) {
+    return std::nullopt;
+  }
+  const std::optional<numentry::LineFault> fault = numentry::strictLineFault(line.argument);
+  if (!fault) return std::nullopt;
+  std::string shown = "'";
+  shown += devicelink::screenSafe(fault->text);
+  shown += '\'';
+  std::string reason;
+  switch (fault->kind) {
+    case numentry::LineFault::Kind::UnknownToken:
+      reason = "unknown word ";
+      reason += shown;
+      break;
+    case numentry::LineFault::Kind::TextAfterItem:
+      reason = fault->text.front() == ',' ? "EXPR ends at its first comma: " : "EXPR ends at its closing quote: ";
+      reason += shown;
+      reason += " would be ignored";
+      break;
+  }
+  return reason;
+}
+
+// --dry-run: the line a change would send, on stdout instead of the line.
+int showDryRun(std::ostream& out, const CommandLine& line, std::string_view command) {
+  if (line.json) {
+    out << "{\"would_send\":" << jsonString(command) << "}\n";
+  } else {
+    out << devicelink::screenSafe(command) << '\n';
+  }
+  out.flush();
+  return out ? kExitDone : kExitOutputLost;
 }
 
 }  // namespace
@@ -120,6 +160,10 @@ int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
 int runCommand(const CommandLine& line) {
   platform::FdOstream out(1);
   platform::FdOstream err(2);
+  if (const std::optional<std::string> refusal = expressionRefusal(line)) {
+    err << *refusal << '\n' << std::flush;
+    return kExitRefused;
+  }
   if (line.command == Command::Calc) {
     const int status = runCalculator(line.argument, out, err);
     return out ? status : kExitOutputLost;
@@ -131,10 +175,13 @@ int runCommand(const CommandLine& line) {
   if (line.everySeconds) stop.emplace();
 
   CommandConsole console(err);
-  CommandEntryConsole entryConsole(out);
+  // stdout holds the result alone: what EXPR prints goes to stderr, in
+  // order with the messages there.
+  CommandEntryConsole entryConsole(err, err);
   numentry::NumberEntry entry(entryConsole);
   Session session(console, entryConsole, entry);
   session.reporting = devicelink::Reporting::Command;
+  if (line.dryRun) session.dryRun = [&](std::string_view command) { return showDryRun(out, line, command); };
   try {
     devicelink::openCommandLink(session, linkSettingsOf(line));
     if (stop) return repeatStatus(out, session, line, *stop);

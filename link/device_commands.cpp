@@ -40,4 +40,12 @@ bool isWordText(std::string_view text) {
   return true;
 }
 
+bool isDeviceWordText(std::string_view text) {
+  if (text.size() != 8) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
 }  // namespace devicelink

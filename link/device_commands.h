@@ -37,4 +37,9 @@ bool serialNumberAllowed(std::string_view text);
 /// as key N may send it back (as the device wrote it).
 bool isWordText(std::string_view text);
 
+/// True for exactly 8 digits 0-9 and A-F, the form in which the device
+/// sends its word: only such a word is a base a step may count from (other
+/// letters would count by the digit rule, far from the device's word).
+bool isDeviceWordText(std::string_view text);
+
 }  // namespace devicelink

@@ -30,6 +30,17 @@ TEST(ReplyFraming, KeyNSendsBackOnlyEightHexDigits) {
   }
 }
 
+// A step counts from the reported word: only the device's own form (upper
+// case) is one; key N's looser check sends the word back as it came.
+TEST(ReplyFraming, StepsCountOnlyFromTheDevicesOwnWordForm) {
+  for (std::string_view word : {"32F0B146", "00000000", "FFFFFFFF", "ABCDEF09"}) {
+    EXPECT_TRUE(isDeviceWordText(word)) << word;
+  }
+  for (std::string_view word : {"32f0b146", "32F0b146", "", "32F0B14", "32F0B1467", "32F0B14G", " 2F0B146", "+2F0B146"}) {
+    EXPECT_FALSE(isDeviceWordText(word)) << word;
+  }
+}
+
 TEST(ReplyFraming, BreaksFramingNamesExactlyTheFramingCharacters) {
   for (std::string_view bad : {"a,b", "a\rb", "a\nb", "a\x1a" "b"}) {
     EXPECT_TRUE(breaksFraming(bad)) << bad;

@@ -6,8 +6,10 @@
 // session values it writes and which it reads.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "link/device_link.h"
 #include "link/session_log.h"
@@ -67,6 +69,10 @@ struct Session {
   std::unique_ptr<DeviceLink> link;
   /// --log: every line sent and every reply item received; null without.
   std::unique_ptr<SessionLog> log;
+
+  /// --dry-run: set, a change is handed here instead of being sent, and the
+  /// program then ends with the exit status it gives. Empty: changes are sent.
+  std::function<int(std::string_view command)> dryRun;
 };
 
 }  // namespace devicelink

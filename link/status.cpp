@@ -115,6 +115,12 @@ void queryStatus(Session& session) {
 }
 
 void changeDevice(Session& session, std::string_view command, Place place) {
+  if (session.dryRun) {
+    // A dry run fails where the change would: no device, a reply without a
+    // word. Every status query fills StatusText (or ends the program).
+    if (session.device.StatusText.empty()) queryStatus(session);
+    throw ProgramEnd{session.dryRun(command), false};
+  }
   sendCommand(session, command, place);
   readReplyItem(session, place);
   queryStatus(session);

@@ -21,7 +21,9 @@ void queryStatus(Session& session);
 
 /// Every change of the device goes this way: `command` sent, its one reply
 /// item (the device's acknowledgement) read and dropped, then the status
-/// query, so the screen shows what the device holds afterwards.
+/// query, so the screen shows what the device holds afterwards. With
+/// session.dryRun the device is only asked for its status (unless it was
+/// already) and the program ends with the line shown, not sent.
 void changeDevice(Session& session, std::string_view command, Place place);
 
 /// A change refused before it reached the device: `message` as a line of

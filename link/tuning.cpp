@@ -72,6 +72,11 @@ void sendWordCommand(Session& session, std::uint32_t word) {
 void setBinaryFrequency(Session& session) { frequencyCommandFrom(session, 8388608.0, Row::BehindEcho); }
 
 void step(Session& session, double size, StepDirection direction) {
+  if (!isDeviceWordText(session.device.ReportedWordText)) {
+    session.console.endLine();  // not glued to the key's echo
+    refuseChange(session, "Reported word is not 8 upper-case hex digits: no step sent");
+    return;
+  }
   double delta = wordStepHz(session.device.ReferenceFrequency) * size *
                  static_cast<double>(session.tuning.IncDecMultiplier);
   if (direction == StepDirection::Down) delta = -delta;

@@ -32,6 +32,8 @@ enum class StepDirection { Up, Down };
 /// 256, 16 or 1 for the keys, any word distance for command mode's `step`.
 /// As for key B, a refusal's message starts a row of its own: the cursor
 /// stands behind the key's echo.
+/// A reported word not in the device's own form (isDeviceWordText) is
+/// refused: nothing is sent.
 void step(Session& session, double size, StepDirection direction);
 
 /// Key M: shows the multiplier, takes a new one through number entry

@@ -84,6 +84,26 @@ TEST_F(TuningTest, WordsOutsideTheRangeAreNeverSent) {
   EXPECT_EQ(port->lines.front(), "F=7FFFFFFFSN000001");
 }
 
+// A step counts from the reported word, so only the form the device sends
+// (0-9, A-F) is a base: lower-case letters would count by the digit rule,
+// ~394 kHz away. Every step key refuses it with a line of its own and the
+// status query, nothing sent; key N's way sends the digits back as they came.
+TEST_F(TuningTest, StepsNeedTheWordInTheDevicesOwnForm) {
+  for (const char* word : {"32f0b146", "32F0B14f", "3 F0B146"}) {
+    for (double size : {4096.0, 256.0, 16.0, 1.0}) {
+      for (StepDirection direction : {StepDirection::Up, StepDirection::Down}) {
+        port->answerNextStatus(std::string("R=50255000.000000Hz F=") + word + "SN000001\r\nD=0\r\n");
+        start();
+        step(session, size, direction);
+        EXPECT_EQ(port->lines, std::vector<std::string>{"S"}) << word << ' ' << size;
+        EXPECT_TRUE(screen.transcript().starts_with("\nReported word is not 8 upper-case hex digits: no step sent\n"
+                                                    "{COL 2} R="))
+            << screen.transcript();
+      }
+    }
+  }
+}
+
 TEST_F(TuningTest, NoReferenceRefusesEveryWord) {
   port->reference = "xxxxxxxxxxxxxxx";
   start();

@@ -36,8 +36,15 @@ unsigned radixDigit(char c) {
   return 16;
 }
 
+// How far a number rule read: the characters it took, and whether a digit
+// was among them (without one the value is 0 however much was taken).
+struct Scan {
+  std::size_t length = 0;
+  bool anyDigit = false;
+};
+
 // `text` is what follows the "&".
-double radixValue(std::string_view text) {
+double radixValue(std::string_view text, Scan& scan) {
   unsigned base = 8;
   std::size_t i = 0;
   if (!text.empty()) {
@@ -53,11 +60,13 @@ double radixValue(std::string_view text) {
     const unsigned d = radixDigit(text[i]);
     if (d >= base) break;
     value = value * base + d;
+    scan.anyDigit = true;
   }
+  scan.length = i;
   return static_cast<double>(static_cast<std::int64_t>(value));
 }
 
-double decimalValue(std::string_view text) {
+double decimalValue(std::string_view text, Scan& scan) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -89,6 +98,8 @@ double decimalValue(std::string_view text) {
       }
     }
   }
+  scan.anyDigit = anyDigit;
+  scan.length = i;
   if (!anyDigit) return 0.0;
 
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
@@ -99,10 +110,12 @@ double decimalValue(std::string_view text) {
       ++j;
     }
     long long written = 0;
+    const std::size_t firstExponentDigit = j;
     for (; j < text.size() && isDecimalDigit(text[j]); ++j) {
       written = std::min(written * 10 + (text[j] - '0'), kExponentClamp);
     }
     exponent += negativeExponent ? -written : written;  // no digits: adds 0
+    if (j > firstExponentDigit) scan.length = j;       // no digits: not read
   }
   if (mantissa.empty()) return 0.0;
 
@@ -173,12 +186,34 @@ std::string NumberText(double x, int digits) {
   return text;
 }
 
-double NumberValue(std::string_view text) {
+namespace {
+
+double scanNumber(std::string_view text, Scan& scan) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   text.remove_prefix(i);
-  if (!text.empty() && text[0] == '&') return radixValue(text.substr(1));
-  return decimalValue(text);
+  double value = 0;
+  if (!text.empty() && text[0] == '&') {
+    value = radixValue(text.substr(1), scan);
+    scan.length += 1;
+  } else {
+    value = decimalValue(text, scan);
+  }
+  scan.length += i;
+  return value;
+}
+
+}  // namespace
+
+double NumberValue(std::string_view text) {
+  Scan scan;
+  return scanNumber(text, scan);
+}
+
+bool isNumberText(std::string_view text) {
+  Scan scan;
+  scanNumber(text, scan);
+  return scan.anyDigit && scan.length == text.size();
 }
 
 }  // namespace numentry

@@ -28,4 +28,9 @@ std::string NumberText(double x, int digits);
 /// gives 0. Never gives negative zero.
 double NumberValue(std::string_view text);
 
+/// True when NumberValue reads `text` to its end and finds a digit: "10e6",
+/// "-4", ".5", "5.", "&H1F", "1D3". False for a text it reads only in part
+/// ("10MHz", "1e", "1,5") or reads as 0 for want of a digit ("xyz", "&H").
+bool isNumberText(std::string_view text);
+
 }  // namespace numentry

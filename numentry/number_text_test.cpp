@@ -178,6 +178,29 @@ TEST(NumberValueTest, DecimalForms) {
   }
 }
 
+// Read whole: what a strict line accepts as a number. Every text here that
+// passes must also read as NumberValue does, to its last character.
+TEST(IsNumberTextTest, OnlyTextsTheNumberRuleReadsToTheirEnd) {
+  struct Case {
+    const char* text;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"10e6", true},     {"-4", true},       {".5", true},       {"5.", true},
+      {"+7", true},       {"1D3", true},      {"1d-3", true},     {"1E+3", true},
+      {"&H1F", true},     {"&h1f", true},     {"&B101", true},    {"&O17", true},
+      {"&17", true},      {"\t5", true},      {"1e999", true},    {"&HFFFFFFFFFFFFFFFFFF", true},
+      {"10MHz", false},   {"10,000", false},  {"1e", false},      {"1e+", false},
+      {"1E3x", false},    {"&H", false},      {"&", false},       {"&8", false},
+      {"&B102", false},   {"&HG", false},     {"0x989680", false}, {"xyz", false},
+      {"", false},        {"+", false},       {"-.", false},      {"5\t", false},
+      {"1\t2", false},    {"1..2", false},    {".x", false},      {"12abc", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isNumberText(c.text), c.whole) << '"' << c.text << '"';
+  }
+}
+
 TEST(NumberValueTest, UsesEighteenSignificantDigits) {
   // 2^53 + 1 lies exactly half-way between two doubles; a tie goes to the
   // even neighbour 2^53, anything above it to 2^53 + 2. The 18th digit still

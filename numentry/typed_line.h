@@ -15,6 +15,14 @@ namespace numentry {
 /// not including, the first comma.
 std::string firstTypedItem(std::string_view line);
 
+/// A typed line cut by the item rule: the first item, and what follows it
+/// and is ignored (from the comma on; after the closing double quote).
+struct TypedItem {
+  std::string item;
+  std::string rest;
+};
+TypedItem splitTypedItem(std::string_view line);
+
 /// Reads one line at the cursor (no prompt) and gives its first item.
 /// nullopt when the input has ended.
 std::optional<std::string> readTypedItem(EntryConsole& console);

@@ -36,6 +36,29 @@ TEST(FirstTypedItemTest, TakesTheFirstItem) {
   }
 }
 
+TEST(SplitTypedItemTest, GivesWhatTheItemRuleDrops) {
+  struct Case {
+    const char* line;
+    const char* item;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"10,000,000", "10", ",000,000"},
+      {"\"5 6\" +", "5 6", " +"},
+      {"\"5 6\"", "5 6", ""},
+      {"\"5 6", "5 6", ""},
+      {" 4 +", "4 +", ""},
+      {"3 4 ,", "3 4 ", ","},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const TypedItem typed = splitTypedItem(c.line);
+    EXPECT_EQ(typed.item, c.item) << '\'' << c.line << '\'';
+    EXPECT_EQ(typed.rest, c.rest) << '\'' << c.line << '\'';
+    EXPECT_EQ(firstTypedItem(c.line), typed.item);
+  }
+}
+
 TEST(ReadTypedItemTest, ReadsOneLinePerCallWithoutPrompting) {
   FakeEntryConsole console({"  10,20", "\"N123\" rest", ""});
   EXPECT_EQ(readTypedItem(console), "10");

@@ -217,17 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"SetExponent", {"set", "10e6"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
         DeviceCase{"SetRelative", {"set", "4 +"}, {"S", "F=32F0B29CSN000001", "S"},
                    "R=50255000.000000Hz F=32F0B29CSN000001        10000004.006275 Hz 32F0B29C hex\n", "", 0},
-        // What the words print comes first, on stdout.
+        // What the words print goes to stderr: stdout holds the status alone.
         DeviceCase{"SetWithPrintingWords", {"set", "DUP . 8388608"}, {"S", "F=2ABB5362SN000001", "S"},
-                   " 10000000.0045658 \n"
                    "R=50255000.000000Hz F=2ABB5362SN000001         8388607.998088 Hz 2ABB5362 hex\n",
-                   "", 0},
+                   " 10000000.0045658 \n", 0},
+        DeviceCase{"SetPrintsThenFails", {"set", "5 . 1 0 /"}, {"S"}, "", " 5 \nDIVISION BY ZERO\n", 1},
+        DeviceCase{"SetPrintsThenIsRefused", {"set", "5 . 30e6"}, {"S"}, "", " 5 \n" + kWordRange, 1},
         DeviceCase{"SetOutOfRange", {"set", "30e6"}, {"S"}, "", kWordRange, 1},
         DeviceCase{"SetNegative", {"set", "-1"}, {"S"}, "", kWordRange, 1},
         DeviceCase{"SetFailedLine", {"set", "1 0 /"}, {"S"}, "", "DIVISION BY ZERO\n", 1},
         DeviceCase{"SetStackEmpty", {"set", "DROP DROP"}, {"S"}, "", "STACK EMPTY\n", 1},
         DeviceCase{"SetBye", {"set", "BYE"}, {"S"}, "", "", 0},
-        DeviceCase{"SetStopAfterPrinting", {"set", "7 . STOP"}, {"S"}, " 7 \n", "", 0},
+        DeviceCase{"SetStopAfterPrinting", {"set", "7 . STOP"}, {"S"}, "", " 7 \n", 0},
         DeviceCase{"StepUp", {"step", "1"}, {"S", "F=32F0B147SN000001", "S"},
                    "R=50255000.000000Hz F=32F0B147SN000001        10000000.016267 Hz 32F0B147 hex\n", "", 0},
         DeviceCase{"StepDown", {"step", "-1"}, {"S", "F=32F0B145SN000001", "S"},
@@ -280,11 +281,169 @@ INSTANTIATE_TEST_SUITE_P(
                    "R=50255000.000000Hz F=32F0B146                10000000.004566 Hz 32F0B146 hex\n", "", 0},
         DeviceCase{"SerialRefused", {"serial", "A\"B"}, {"S"}, "",
                    "Serial number must not contain commas, quotes or control characters\n", 1},
+        // EXPR runs as written or not at all: a token that is neither a word
+        // nor a number read whole, or text the typed-line rule would drop, is
+        // refused before anything reaches the device, the status query
+        // included. Every number form still goes.
+        DeviceCase{"SetRadixNumber", {"set", "&H989680"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
+        DeviceCase{"SetUnitGluedOn", {"set", "10MHz"}, {}, "", "unknown word '10MHz'\n", 1},
+        DeviceCase{"SetUnitApart", {"set", "10 MHz"}, {}, "", "unknown word 'MHz'\n", 1},
+        DeviceCase{"SetNoSuchWord", {"set", "1e7 SQRT"}, {}, "", "unknown word 'SQRT'\n", 1},
+        DeviceCase{"SetCLanguageHex", {"set", "0x989680"}, {}, "", "unknown word '0x989680'\n", 1},
+        DeviceCase{"SetLowerCaseWord", {"set", "10e6 dup"}, {}, "", "unknown word 'dup'\n", 1},
+        DeviceCase{"SetControlBytesShownSafely", {"set", "1 \x1b[2J"}, {}, "", "unknown word '?[2J'\n", 1},
+        DeviceCase{"SetThousandsCommas", {"set", "10,000,000"}, {}, "",
+                   "EXPR ends at its first comma: ',000,000' would be ignored\n", 1},
+        DeviceCase{"SetAfterClosingQuote", {"set", "\"5 6\" +"}, {}, "",
+                   "EXPR ends at its closing quote: ' +' would be ignored\n", 1},
+        DeviceCase{"RefUnit", {"ref", "50255000 Hz"}, {}, "", "unknown word 'Hz'\n", 1},
+        DeviceCase{"RefComma", {"ref", "50255000,5"}, {}, "", "EXPR ends at its first comma: ',5' would be ignored\n", 1},
+        // An option word where the argument belongs: a usage error.
+        DeviceCase{"SetHelp", {"set", "--help"}, {}, "",
+                   "fe5680a: 'set' needs its argument EXPR right after it, not the option '--help' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        DeviceCase{"SetShortHelp", {"set", "-h", "10e6"}, {}, "",
+                   "fe5680a: 'set' needs its argument EXPR right after it, not the option '-h' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        DeviceCase{"SetJson", {"set", "--json"}, {}, "",
+                   "fe5680a: 'set' needs its argument EXPR right after it, not the option '--json' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        DeviceCase{"SetEndOfOptions", {"set", "--"}, {}, "",
+                   "fe5680a: 'set' needs its argument EXPR right after it, not the option '--' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        DeviceCase{"SerialHelp", {"serial", "--help"}, {}, "",
+                   "fe5680a: 'serial' needs its argument TEXT right after it, not the option '--help' (see "
+                   "'fe5680a --help')\n",
+                   2},
+        DeviceCase{"StepDryRunAsArgument", {"step", "--dry-run"}, {}, "",
+                   "fe5680a: 'step' needs its argument N right after it, not the option '--dry-run' (see 'fe5680a "
+                   "--help')\n",
+                   2},
+        // --dry-run: the status query, then the line the change would send on
+        // stdout, and nothing more sent.
+        DeviceCase{"DryRunSet", {"--dry-run", "set", "4 +"}, {"S"}, "F=32F0B29CSN000001\n", "", 0},
+        DeviceCase{"DryRunStep", {"step", "-1", "--dry-run"}, {"S"}, "F=32F0B145SN000001\n", "", 0},
+        DeviceCase{"DryRunRef", {"ref", "REF 10 +", "--dry-run"}, {"S"}, "R=50255010.000000\n", "", 0},
+        DeviceCase{"DryRunSerial", {"serial", "SN000002", "--dry-run"}, {"S"}, "F=32F0B146SN000002\n", "", 0},
+        DeviceCase{"DryRunStore", {"store", "--dry-run"}, {"S"}, "E\n", "", 0},
+        DeviceCase{"DryRunStoreJson", {"store", "--dry-run", "--json"}, {"S"}, "{\"would_send\":\"E\"}\n", "", 0},
+        DeviceCase{"DryRunWhatTheWordsPrint", {"set", "5 . 8388608", "--dry-run"}, {"S"}, "F=2ABB5362SN000001\n",
+                   " 5 \n", 0},
+        // Refusals and checks as without it.
+        DeviceCase{"DryRunRefused", {"set", "30e6", "--dry-run"}, {"S"}, "", kWordRange, 1},
+        DeviceCase{"DryRunRefRefused", {"ref", "1", "--dry-run"}, {"S"}, "",
+                   "Should be in the range of 50255000Hz to 50255100Hz\n", 1},
+        DeviceCase{"DryRunFailedLine", {"set", "1 0 /", "--dry-run"}, {"S"}, "", "DIVISION BY ZERO\n", 1},
+        DeviceCase{"DryRunUnknownWord", {"set", "10MHz", "--dry-run"}, {}, "", "unknown word '10MHz'\n", 1},
         // Options after the argument.
         DeviceCase{"OptionAfterArgument", {"step", "-1", "--config", "FE5680A.CFG"},
                    {"S", "F=32F0B145SN000001", "S"},
                    "R=50255000.000000Hz F=32F0B145SN000001         9999999.992865 Hz 32F0B145 hex\n", "", 0}),
     CaseName());
+
+// A refused EXPR opens nothing: no port (this one does not exist), no log,
+// no configuration file; calc refuses the same way.
+TEST_F(CommandMode, RefusedExpressionOpensNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--port", dir_.file("nothing"), "--log", "s.log", "set", "10MHz"},
+        std::vector<std::string>{"--log", "s.log", "ref", "REF Hz"},
+        std::vector<std::string>{"calc", "1 2 plus"}}) {
+    CommandResult result = runCommand(arguments);
+    EXPECT_EQ(result.status, ExitStatus::exited(1)) << arguments.back();
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("unknown word '"), std::string::npos) << result.err;
+    EXPECT_FALSE(dir_.exists("s.log"));
+  }
+}
+
+// What EXPR prints never stands on stdout beside the result: --json gives
+// one object a JSON reader takes, and the printed text goes to stderr.
+TEST_F(CommandMode, StdoutHoldsTheResultAlone) {
+  ASSERT_TRUE(device());
+  CommandResult result = runCommand({"--json", "set", "5 ."});
+  EXPECT_EQ(result.status, ExitStatus::exited(0));
+  ASSERT_EQ(linesOf(result.out).size(), 1u) << result.out;
+  EXPECT_EQ(parsedJson(linesOf(result.out)[0])["word"], JsonValue(std::string("32F0B146")));  // 5 was printed, the start value on top
+  EXPECT_EQ(result.err, " 5 \n");
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+
+  // calc: stdout once the line has run to its end (BYE included); a line
+  // that fails leaves nothing there.
+  struct Case {
+    const char* expression;
+    std::string out, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"5 . 6", " 5 \n 6\n", "", 0},
+      {"5 . BYE", " 5 \n", "", 0},
+      {"5 . 1 0 /", "", " 5 \nDIVISION BY ZERO\n", 1},
+      {"5 . DROP DROP", "", " 5 \nSTACK EMPTY\n", 1},
+  };
+  for (const Case& c : cases) {
+    CommandResult calc = runCommand({"calc", c.expression});
+    EXPECT_EQ(calc.out, c.out) << c.expression;
+    EXPECT_EQ(calc.err, c.err) << c.expression;
+    EXPECT_EQ(calc.status, ExitStatus::exited(c.status)) << c.expression;
+  }
+}
+
+// With stdout and stderr in one pipe, what a line printed comes before its
+// message; and output that could not be written ends the run with 141,
+// also when the line ends at once (BYE) or fails after it printed on
+// stdout: a calc line that prints past the held-back bound writes as it
+// goes, then fails.
+TEST_F(CommandMode, PrintedTextComesFirstAndItsLossIsTheStatus) {
+  ASSERT_TRUE(device());
+  const std::string program = "'" + programPath() + "' ";
+  auto shell = [&](const std::string& line) {
+    return runCommand({"-c", line + "; echo \"status ${PIPESTATUS[0]}\""}, 20s, "/bin/bash");
+  };
+  struct Case {
+    std::string line;
+    std::string out;
+  };
+  const std::string table = "'200000 0 DO R@ . LOOP 1 0 /'";  // about 1.3 MB
+  const Case cases[] = {
+      {program + "calc '5 . 1 0 /' 2>&1 | cat", " 5 \nDIVISION BY ZERO\nstatus 1\n"},
+      {program + "set '5 . 30e6' 2>&1 | cat", " 5 \n" + kWordRange + "status 1\n"},
+      {program + "set '5 . 1 0 /' 2>&1 | cat", " 5 \nDIVISION BY ZERO\nstatus 1\n"},
+      {program + "calc " + table + " 2>&1 | tail -n 2", " 199999 \nDIVISION BY ZERO\nstatus 1\n"},
+      {program + "calc " + table + " >/dev/full", "status 141\n"},
+      {program + "calc '5 . BYE' >/dev/full", "status 141\n"},
+      {program + "calc '5 . 6' >/dev/full", "status 141\n"},
+      {program + "set '5 . BYE' 2>/dev/full", "status 141\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = shell(c.line);
+    EXPECT_EQ(result.out, c.out) << c.line;
+    EXPECT_EQ(result.status, ExitStatus::exited(0)) << c.line;
+  }
+  // Only the status queries of the set lines reached the device.
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
+}
+
+// A device that reports its word in lower case: a step would count from a
+// misread word (~394 kHz away). Refused, with or without --dry-run; key N's
+// way (serial) still sends the digits back as they came.
+TEST_F(CommandMode, StepNeedsTheWordInTheDevicesOwnForm) {
+  ASSERT_TRUE(device({"--fault", "lowercase-word"}));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"step", "1"}, std::vector<std::string>{"step", "-1", "--dry-run"}}) {
+    CommandResult result = runCommand(arguments);
+    EXPECT_EQ(result.status, ExitStatus::exited(1));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Reported word is not 8 upper-case hex digits: no step sent\n");
+  }
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S"}));
+  CommandResult serial = runCommand({"serial", "SN000002", "--dry-run"});
+  EXPECT_EQ(serial.out, "F=32f0b146SN000002\n");
+  EXPECT_EQ(serial.status, ExitStatus::exited(0));
+}
 
 // -------------------------------------------------------------------- JSON
 
@@ -475,22 +634,31 @@ long millisOfDay(const std::string& line) {
   return ((field(11, 2) * 60 + field(14, 2)) * 60 + field(17, 2)) * 1000 + field(20, 3);
 }
 
-// Stopped (SIGSTOP, or Ctrl-Z in a shell) past its next query and
-// continued, the repetition starts its schedule again from then: the missed
-// query is made, but not followed at once by a second one to catch up.
-TEST_F(CommandMode, EveryDoesNotCatchUpAfterAStop) {
-  ASSERT_TRUE(device());
-  CommandRun run(dir_, {"status", "--every", "0.5", "--count", "3"});
-  ASSERT_TRUE(run.waitForOutLines(1));
+// Stopped (SIGSTOP, or Ctrl-Z in a shell) in the middle of a query, past
+// its next slot, and continued: the query in progress ends, the slots that
+// passed meanwhile are skipped (no second query at once to catch up), and
+// the next one is where the grid of the start put it, start + 3 × 1 s:
+// lateness does not shift the queries after it.
+TEST_F(CommandMode, EveryKeepsItsGridAfterAStopDuringAQuery) {
+  ASSERT_TRUE(device({"--delay-ms", "300"}));
+  CommandRun run(dir_, {"status", "--every", "1", "--count", "3"});
+  ASSERT_TRUE(run.waitForOutLines(1));  // 0.3 s: the first reply came
+  std::this_thread::sleep_for(800ms);   // 1.1 s: the second query waits for its reply
   run.signal(SIGSTOP);
-  std::this_thread::sleep_for(1600ms);
+  std::this_thread::sleep_for(1500ms);  // 2.6 s: past the slot at 2 s
   run.signal(SIGCONT);
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
   const std::vector<std::string> lines = linesOf(run.out());
   ASSERT_EQ(lines.size(), 3u) << run.dump();
-  long gap = millisOfDay(lines[2]) - millisOfDay(lines[1]);
-  if (gap < 0) gap += 24L * 60 * 60 * 1000;  // across midnight
-  EXPECT_GE(gap, 400) << run.dump();
+  auto since = [&](std::size_t from, std::size_t to) {
+    long gap = millisOfDay(lines[to]) - millisOfDay(lines[from]);
+    return gap < 0 ? gap + 24L * 60 * 60 * 1000 : gap;  // across midnight
+  };
+  // Each line is printed 0.3 s after its query was sent: the third query
+  // went at 3 s (catching up would have sent it at once, at 2.6 s).
+  EXPECT_GE(since(1, 2), 450) << run.dump();
+  EXPECT_NEAR(static_cast<double>(since(0, 2)), 3000.0, 200.0) << run.dump();
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
 }
 
 // A reader that goes away (as "| head -1" does) ends the repetition, with
@@ -521,12 +689,15 @@ TEST_F(CommandMode, OutputThatCannotBeWrittenIsNoSuccess) {
 
 // A line that prints for ever, with nobody left to read it: the lost
 // output stops the line, as a break would, and the run ends with 141;
-// nothing is sent after the status query.
+// nothing is sent after the status query. calc prints on stdout (held back
+// up to its bound, then as it comes), set on stderr.
 TEST_F(CommandMode, RunawayLoopThatPrintsEndsWhenStdoutGoesAway) {
   ASSERT_TRUE(device());
   const std::string program = programPath();
   for (const char* command : {"calc", "set"}) {
-    for (const char* out : {">/dev/full", "| head -n 2 >/dev/null"}) {
+    const bool calc = command == std::string("calc");
+    for (const char* out : calc ? std::vector<const char*>{">/dev/full", "| head -n 2 >/dev/null"}
+                                : std::vector<const char*>{"2>/dev/full", "2>&1 >/dev/null | head -n 2 >/dev/null"}) {
       const std::size_t heard = simLog().size();
       CommandResult result = runCommand({"-c", "'" + program + "' " + command + " 'BEGIN 1 . 1 UNTIL' " + out +
                                                    "; echo \"status ${PIPESTATUS[0]}\""},

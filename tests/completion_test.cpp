@@ -93,8 +93,8 @@ std::vector<std::string> commandsStartingWith(std::string_view prefix) {
 }
 
 const std::vector<std::string> kAllCommands = commandsStartingWith("");
-const std::vector<std::string> kAllOptions = {"--config", "--count", "--every", "--help",
-                                              "--json",   "--log",   "--port",  "--version"};
+const std::vector<std::string> kAllOptions = {"--config", "--count", "--dry-run", "--every", "--help",
+                                              "--json",   "--log",   "--port",    "--version"};
 
 INSTANTIATE_TEST_SUITE_P(
     BashCompletion, Completion,
@@ -119,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"StepArgument", {"step", "-"}, {}},
         CompletionCase{"SetArgument", {"set", ""}, {}},
         CompletionCase{"OptionsAfterArgument", {"step", "-1", "--l"}, {"--log"}},
+        CompletionCase{"DryRunAfterArgument", {"set", "10e6", "--d"}, {"--dry-run"}},
         // Option values.
         CompletionCase{"ConfigFile", {"--config", "my"}, {"my.cfg"}},
         CompletionCase{"LogFile", {"status", "--log", "mi"}, {"mine.log"}},

@@ -119,10 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"S", "S", "S", "S", "S"}},
         // Lower-case word digits count by the character-code rule ("f" is
         // 47), so the word reads as 34F2B146: the start-up still sends the
-        // configured 10 MHz, but a step key steps from the misread word.
+        // configured 10 MHz, but a step from the misread word would land
+        // ~394 kHz away: the step key is refused, and the status asked.
         FaultCase{"LowerCaseWordDigits", kConfig, {"--fault", "lowercase-word"}, "]Q", 0, 3,
-                  {"F=32f0b146SN000001        10394150.852954 Hz 34F2B146 hex"},
-                  {"S", kStartUpWord, "S", "F=34F2B147SN000001", "S"}},
+                  {"F=32f0b146SN000001        10394150.852954 Hz 34F2B146 hex",
+                   "Reported word is not 8 upper-case hex digits: no step sent"},
+                  {"S", kStartUpWord, "S", "S"}},
         // 1.8 s before every reply is still inside the 2 s limit.
         FaultCase{"ReplyDelayedJustUnderTheLimit", kConfig, {"--delay-ms", "1800"}, "SQ", 0, 3,
                   {"10000000.004566 Hz 32F0B146 hex"}, {"S", kStartUpWord, "S", "S"}},

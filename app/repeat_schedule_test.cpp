@@ -1,0 +1,56 @@
+#include "app/repeat_schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace app {
+namespace {
+
+using Clock = RepeatSchedule::Clock;
+using std::chrono::milliseconds;
+using std::chrono::microseconds;
+
+const Clock::time_point kStart{std::chrono::hours(1000)};
+
+// Each query takes 0.2 ms: the slots stay on the grid, the 400th 20 s after
+// the first (it used to drift by the query time per period).
+TEST(RepeatSchedule, QueryTimeDoesNotShiftTheGrid) {
+  RepeatSchedule schedule(kStart, milliseconds(50));
+  Clock::time_point due = kStart;
+  for (int k = 1; k < 400; ++k) {
+    due = schedule.next(due + microseconds(200));
+    EXPECT_EQ(due, kStart + milliseconds(50) * k) << k;
+  }
+  EXPECT_EQ(schedule.slot(), 399);
+}
+
+// One late query (a stop, a slow device): the slots it overran are
+// skipped, the next one lies ahead on the same grid, and the slots after it
+// are where they always were.
+TEST(RepeatSchedule, MissedSlotsAreSkippedNeverCaughtUp) {
+  struct Case {
+    milliseconds queryEnds;  ///< after start, of the query of slot 0
+    std::int64_t nextSlot;
+  };
+  const Case cases[] = {
+      {milliseconds(1), 1},      // on time
+      {milliseconds(999), 1},    // late, but slot 1 is still ahead
+      {milliseconds(1000), 1},   // exactly at slot 1: not yet passed
+      {milliseconds(1001), 2},   // slot 1 has passed: skipped
+      {milliseconds(2500), 3},   // stopped for two and a half periods
+      {milliseconds(10000), 10}, // exactly on a slot
+  };
+  for (const Case& c : cases) {
+    RepeatSchedule schedule(kStart, std::chrono::seconds(1));
+    const Clock::time_point due = schedule.next(kStart + c.queryEnds);
+    EXPECT_EQ(schedule.slot(), c.nextSlot) << c.queryEnds.count();
+    EXPECT_EQ(due, kStart + std::chrono::seconds(c.nextSlot)) << c.queryEnds.count();
+    EXPECT_GE(due, kStart + c.queryEnds) << "no query at once after a late one";
+    // Later slots keep the grid.
+    EXPECT_EQ(schedule.next(due + microseconds(300)), kStart + std::chrono::seconds(c.nextSlot + 1));
+  }
+}
+
+}  // namespace
+}  // namespace app
