@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,13 +250,19 @@ TEST(CommandLine, UsageErrors) {
 // number. Every option of the usage, its short forms and "--".
 TEST(CommandLine, OptionWordAsArgumentIsAUsageError) {
   const std::string usage = usageText();
-  std::vector<std::string> optionWords = {"--", "-h", "-V"};
-  for (std::size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
-    optionWords.push_back(usage.substr(at + 3, usage.find_first_of(" \n", at + 3) - (at + 3)));
+  std::vector<std::string> optionWords = {"--"};
+  // The usage lists the options as "  --name" or "  -n, --name".
+  for (std::size_t at = usage.find("\n  -"); at != std::string::npos; at = usage.find("\n  -", at + 1)) {
+    std::istringstream words(usage.substr(at + 3, usage.find('\n', at + 3) - (at + 3)));
+    for (std::string word; words >> word && word.starts_with("-");) {
+      if (word.ends_with(",")) word.pop_back();
+      optionWords.push_back(word);
+    }
   }
-  ASSERT_GE(optionWords.size(), 12u) << usage;  // the usage lists the options as "  --name"
-  for (const char* command : {"set", "step", "ref", "serial", "calc"}) {
-    const std::string what = command == std::string("step") ? "N" : command == std::string("serial") ? "TEXT" : "EXPR";
+  ASSERT_GE(optionWords.size(), 12u) << usage;
+  for (const char* command : {"set", "word", "step", "ref", "serial", "calc"}) {
+    const std::string name = command;
+    const std::string what = name == "step" ? "N" : name == "serial" ? "TEXT" : name == "word" ? "HEX" : "EXPR";
     for (const std::string& option : optionWords) {
       auto result = parse({command, option, "5"});
       ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << command << ' ' << option;
