@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -599,6 +600,12 @@ Program::~Program() {
   }
   if (inputPipe_ >= 0) ::close(inputPipe_);
   if (master_ >= 0) ::close(master_);
+}
+
+std::string Program::terminalPath() const {
+  char name[128] = {};
+  if (master_ < 0 || ::ptsname_r(master_, name, sizeof name) != 0) return {};
+  return name;
 }
 
 bool Program::running() {

@@ -244,6 +244,9 @@ class Program {
   void writeInput(std::string_view bytes);
   void closeInput();
   void signal(int signalNumber);
+  /// The path of the program's terminal (the pseudo-terminal's slave side),
+  /// for another process that writes to the same screen.
+  std::string terminalPath() const;
 
   /// Takes in output for the given time, without expecting anything.
   void pumpFor(Millis duration);

@@ -1,5 +1,8 @@
 // The command loop's keys: ignored keys, clear, help and quit.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "tests/harness.h"
@@ -90,6 +93,25 @@ TEST_F(Keys, ClearLeavesOnlyTheNewStatusLineOnTheTopRow) {
   run.type("Q");
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
   EXPECT_EQ(run.row(2), "Q");
+}
+
+// Another process writes to the same terminal while the program waits for
+// a key, leaving the cursor behind its text: the next key's echo still
+// lands in column 1, and the status line covers the rest.
+TEST_F(Keys, TheEchoLandsInColumnOneAfterAnotherProcessWrote) {
+  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(program_->waitForIdle());
+  const int row = program_->cursor().row;
+  const int other = ::open(program_->terminalPath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0) << program_->terminalPath();
+  EXPECT_EQ(::write(other, "hello", 5), 5);
+  ::close(other);
+  ASSERT_TRUE(program_->waitForText("hello"));
+  ASSERT_EQ(program_->cursor(), (Position{row, 6})) << program_->dump();
+  ASSERT_TRUE(typeAndWaitForStatus("S"));
+  EXPECT_TRUE(program_->row(row).starts_with("S R=")) << program_->dump();
+  EXPECT_TRUE(statusLineAt(program_->screen(), row)) << program_->dump();
+  EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{"S"});
 }
 
 /// Number of times `text` occurs in `in`.
