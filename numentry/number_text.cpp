@@ -36,8 +36,9 @@ unsigned radixDigit(char c) {
   return 16;
 }
 
-// `text` is what follows the "&".
-double radixValue(std::string_view text) {
+// `text` is what follows the "&"; `used` gets the length of the number text
+// there, 0 without a digit.
+double radixValue(std::string_view text, std::size_t& used) {
   unsigned base = 8;
   std::size_t i = 0;
   if (!text.empty()) {
@@ -49,15 +50,20 @@ double radixValue(std::string_view text) {
     }
   }
   std::uint64_t value = 0;  // unsigned arithmetic wraps: low 64 bits kept
+  const std::size_t firstDigit = i;
   for (; i < text.size(); ++i) {
     const unsigned d = radixDigit(text[i]);
     if (d >= base) break;
     value = value * base + d;
   }
+  used = i > firstDigit ? i : 0;
   return static_cast<double>(static_cast<std::int64_t>(value));
 }
 
-double decimalValue(std::string_view text) {
+// `used` gets the length of the number text at the start of `text`, 0
+// without a digit; an exponent letter counts only with its digits.
+double decimalValue(std::string_view text, std::size_t& used) {
+  used = 0;
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -90,6 +96,7 @@ double decimalValue(std::string_view text) {
     }
   }
   if (!anyDigit) return 0.0;
+  used = i;
 
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     std::size_t j = i + 1;
@@ -102,6 +109,7 @@ double decimalValue(std::string_view text) {
     for (; j < text.size() && isDecimalDigit(text[j]); ++j) {
       written = std::min(written * 10 + (text[j] - '0'), kExponentClamp);
     }
+    if (j > i + 1 && isDecimalDigit(text[j - 1])) used = j;
     exponent += negativeExponent ? -written : written;  // no digits: adds 0
   }
   if (mantissa.empty()) return 0.0;
@@ -173,12 +181,36 @@ std::string NumberText(double x, int digits) {
   return text;
 }
 
-double NumberValue(std::string_view text) {
+namespace {
+
+// NumberValue and the length of the text it read, leading blanks included
+// (0 when there was no number).
+double readNumber(std::string_view text, std::size_t& used) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   text.remove_prefix(i);
-  if (!text.empty() && text[0] == '&') return radixValue(text.substr(1));
-  return decimalValue(text);
+  double value = 0;
+  if (!text.empty() && text[0] == '&') {
+    value = radixValue(text.substr(1), used);
+    if (used > 0) ++used;  // the "&"
+  } else {
+    value = decimalValue(text, used);
+  }
+  if (used > 0) used += i;
+  return value;
+}
+
+}  // namespace
+
+double NumberValue(std::string_view text) {
+  std::size_t used = 0;
+  return readNumber(text, used);
+}
+
+std::size_t NumberTextLength(std::string_view text) {
+  std::size_t used = 0;
+  readNumber(text, used);
+  return used;
 }
 
 }  // namespace numentry
