@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-enum class OptionName { Port, Config, Log, Json, Every, Count, Help, Version };
+enum class OptionName { Port, Config, Log, Json, Every, Count, Help, Version, KeepFrequency };
 
 struct OptionRow {
   std::string_view name;
@@ -22,6 +22,7 @@ constexpr OptionRow kOptions[] = {
     {"--log", OptionName::Log, true},     {"--json", OptionName::Json, false},
     {"--every", OptionName::Every, true}, {"--count", OptionName::Count, true},
     {"--help", OptionName::Help, false},  {"--version", OptionName::Version, false},
+    {"--keep-frequency", OptionName::KeepFrequency, false},
 };
 
 // Quoted the way the reason lines show what was typed; bytes outside
@@ -149,6 +150,10 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
       line.count = count;
       return std::nullopt;
     }
+    case OptionName::KeepFrequency:
+      if (line.keepFrequency) return UsageError{"option '--keep-frequency' given twice"};
+      line.keepFrequency = true;
+      return std::nullopt;
     case OptionName::Help:
       line.action = CommandLine::Action::Help;
       stop = true;
@@ -208,6 +213,11 @@ std::optional<UsageError> Parser::finish() {
   }
   if (line.count && !line.everySeconds) return UsageError{"--count goes only with --every"};
   if (line.everySeconds && line.command != Command::Status) return UsageError{"--every goes only with 'status'"};
+  // Command mode never sends a start-up frequency: the option would promise
+  // what is so anyway, or was meant for a command that does retune.
+  if (line.keepFrequency && line.command != Command::None) {
+    return UsageError{"--keep-frequency goes only with the interactive program (no command)"};
+  }
   if (line.json && (line.command == Command::None || line.command == Command::Calc)) {
     return UsageError{"--json goes only with a device command (status, set, step, ref, store, serial)"};
   }
@@ -247,6 +257,7 @@ devicelink::LinkSettings linkSettingsOf(const CommandLine& line) {
   if (line.configFile) settings.configFile = *line.configFile;
   settings.portPath = line.portPath;
   settings.logFile = line.logFile;
+  settings.keepFrequency = line.keepFrequency;
   return settings;
 }
 
@@ -281,6 +292,8 @@ Options (before or after the command; "--" ends them):
   --json           print the status as one JSON object
   --every SECONDS  with status: repeat every SECONDS, each line timestamped
   --count N        with --every: stop after N lines
+  --keep-frequency without a command: start without sending the start-up
+                   frequency of FE5680A.CFG (the device keeps its own)
   --help           print this text
   --version        print the program's version
 

@@ -48,6 +48,7 @@ struct CommandLine {
   bool json = false;                      ///< --json
   std::optional<double> everySeconds;     ///< --every
   std::optional<std::int64_t> count;      ///< --count
+  bool keepFrequency = false;             ///< --keep-frequency
 };
 
 struct UsageError {

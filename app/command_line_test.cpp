@@ -35,6 +35,7 @@ std::string summary(const CommandLine& line) {
   if (line.json) out += " json";
   if (line.everySeconds) out += " every=" + std::to_string(*line.everySeconds);
   if (line.count) out += " count=" + std::to_string(*line.count);
+  if (line.keepFrequency) out += " keep-frequency";
   return out;
 }
 
@@ -96,6 +97,9 @@ TEST(CommandLine, AcceptedLines) {
       // Options without a command: the interactive program with them.
       {{"--port", "/dev/ttyUSB0"}, "run cmd=- arg=[] port=/dev/ttyUSB0"},
       {{"--config", "x.cfg", "--log", "l"}, "run cmd=- arg=[] config=x.cfg log=l"},
+      {{"--keep-frequency"}, "run cmd=- arg=[] keep-frequency"},
+      {{"--port", "/dev/ttyUSB0", "--keep-frequency"}, "run cmd=- arg=[] port=/dev/ttyUSB0 keep-frequency"},
+      {{"--log", "--keep-frequency"}, "run cmd=- arg=[] log=--keep-frequency"},
       // --help and --version end the parsing where they stand.
       {{"--help"}, "help cmd=- arg=[]"},
       {{"--version"}, "version cmd=- arg=[]"},
@@ -179,6 +183,11 @@ TEST(CommandLine, UsageErrors) {
       // --json has nothing to print a status of without a device command.
       {{"--json"}, "--json goes only with a device command (status, set, step, ref, store, serial)"},
       {{"calc", "1", "--json"}, "--json goes only with a device command (status, set, step, ref, store, serial)"},
+      // Only the interactive program sends a start-up frequency to keep.
+      {{"--keep-frequency", "status"}, "--keep-frequency goes only with the interactive program (no command)"},
+      {{"set", "5", "--keep-frequency"}, "--keep-frequency goes only with the interactive program (no command)"},
+      {{"--keep-frequency", "--keep-frequency"}, "option '--keep-frequency' given twice"},
+      {{"--keep-frequency=1"}, "option '--keep-frequency' takes no value"},
       // Errors are found in order: the first bad word speaks.
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
   };
@@ -215,7 +224,7 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     EXPECT_NE(usage.find("\n  " + std::string(name.word) + " "), std::string::npos) << name.word;
   }
   for (const char* option : {"--port PATH", "--config FILE", "--log FILE", "--json", "--every SECONDS",
-                             "--count N", "--help", "--version"}) {
+                             "--count N", "--keep-frequency", "--help", "--version"}) {
     EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   // Every line fits an 80-column terminal.

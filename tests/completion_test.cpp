@@ -51,7 +51,8 @@ TEST_P(Completion, OffersWhatMayStandThere) {
 
 const std::vector<std::string> kAllCommands = {"calc", "ref", "serial", "set", "status", "step", "store"};
 const std::vector<std::string> kAllOptions = {"--config", "--count", "--every", "--help",
-                                              "--json",   "--log",   "--port",  "--version"};
+                                              "--json",   "--log",   "--port",  "--version",
+                                              "--keep-frequency"};
 
 INSTANTIATE_TEST_SUITE_P(
     BashCompletion, Completion,
@@ -60,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"CommandPrefix", {"st"}, {"status", "step", "store"}},
         CompletionCase{"Options", {"--"}, kAllOptions},
         CompletionCase{"OptionPrefix", {"--c"}, {"--config", "--count"}},
+        CompletionCase{"KeepFrequency", {"--k"}, {"--keep-frequency"}},
         CompletionCase{"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"},
                        {"serial", "set", "status", "step", "store"}},
         CompletionCase{"OptionsAfterCommand", {"status", "--j"}, {"--json"}},
