@@ -122,6 +122,8 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
   EXPECT_GT(*row, 17) << run.dump();
   EXPECT_TRUE(helpLineAt(run.screen(), 17, 9));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  // The message keeps its colours; the terminal gets its own back after it.
+  EXPECT_TRUE(handedBackCleanly(run));
   EXPECT_EQ(run.output().find("\x1b]"), std::string::npos) << visible(run.output());
   if (sim_) {
     EXPECT_EQ(simLog(), c.log);

@@ -72,8 +72,9 @@ TEST_P(Faults, EndCleanlyOrGoOnCorrectly) {
       EXPECT_FALSE(run.row(r).ends_with(" hex")) << "a status line after the error\n" << run.dump();
     }
   } else {
-    EXPECT_EQ(run.row(run.cursor().row), "Q") << run.dump();
+    EXPECT_EQ(run.row(run.cursor().row - 1), "Q") << run.dump();
   }
+  EXPECT_TRUE(handedBackCleanly(run));
   EXPECT_EQ(simLog(), c.log) << run.dump();
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 }

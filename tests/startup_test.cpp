@@ -132,7 +132,8 @@ TEST_P(ConfigForms, StartNormally) {
   run.type("Q");
   ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
   EXPECT_FALSE(run.screen().findRowStartingWith("Error")) << run.dump();
-  EXPECT_EQ(run.row(run.cursor().row), "Q") << run.dump();
+  EXPECT_EQ(run.row(run.cursor().row - 1), "Q") << run.dump();
+  EXPECT_TRUE(handedBackCleanly(run));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 }
 
