@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-enum class OptionName { Port, Config, Log, Json, DryRun, Every, Count, Help, Version };
+enum class OptionName { Port, Config, Log, Json, DryRun, Every, Count, Help, Version, KeepFrequency };
 
 struct OptionRow {
   std::string_view name;
@@ -23,6 +23,7 @@ constexpr OptionRow kOptions[] = {
     {"--dry-run", OptionName::DryRun, false},
     {"--every", OptionName::Every, true}, {"--count", OptionName::Count, true},
     {"--help", OptionName::Help, false},  {"--version", OptionName::Version, false},
+    {"--keep-frequency", OptionName::KeepFrequency, false},
     // The short forms every GNU program knows.
     {"-h", OptionName::Help, false},      {"-V", OptionName::Version, false},
 };
@@ -185,6 +186,10 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
       line.count = count;
       return std::nullopt;
     }
+    case OptionName::KeepFrequency:
+      if (line.keepFrequency) return UsageError{"option '--keep-frequency' given twice"};
+      line.keepFrequency = true;
+      return std::nullopt;
     case OptionName::Help:
       line.action = CommandLine::Action::Help;
       stop = true;
@@ -289,6 +294,11 @@ std::optional<UsageError> Parser::finish() {
                       line.command == Command::Calc)) {
     return UsageError{"--dry-run goes only with a command that changes the device (" + deviceCommandWords(true) + ")"};
   }
+  // Command mode never sends a start-up frequency: the option would promise
+  // what is so anyway, or was meant for a command that does retune.
+  if (line.keepFrequency && line.command != Command::None) {
+    return UsageError{"--keep-frequency goes only with the interactive program (no command)"};
+  }
   if (line.json && (line.command == Command::None || line.command == Command::Calc)) {
     return UsageError{"--json goes only with a device command (" + deviceCommandWords() + ")"};
   }
@@ -328,6 +338,7 @@ devicelink::LinkSettings linkSettingsOf(const CommandLine& line) {
   if (line.configFile) settings.configFile = *line.configFile;
   settings.portPath = line.portPath;
   settings.logFile = line.logFile;
+  settings.keepFrequency = line.keepFrequency;
   return settings;
 }
 
@@ -372,6 +383,8 @@ Options (before or after the command; "--" ends them):
                    print the line the change would send, and send nothing else
   --every SECONDS  with status: repeat every SECONDS, each line timestamped
   --count N        with --every: stop after N lines
+  --keep-frequency without a command: start without sending the start-up
+                   frequency of FE5680A.CFG (the device keeps its own)
   -h, --help       print this text
   -V, --version    print the program's version
 

@@ -51,6 +51,7 @@ struct CommandLine {
   bool dryRun = false;                    ///< --dry-run
   std::optional<double> everySeconds;     ///< --every
   std::optional<std::int64_t> count;      ///< --count
+  bool keepFrequency = false;             ///< --keep-frequency
 };
 
 struct UsageError {

@@ -43,6 +43,7 @@ std::string summary(const CommandLine& line) {
   if (line.dryRun) out += " dry-run";
   if (line.everySeconds) out += " every=" + std::to_string(*line.everySeconds);
   if (line.count) out += " count=" + std::to_string(*line.count);
+  if (line.keepFrequency) out += " keep-frequency";
   return out;
 }
 
@@ -119,6 +120,9 @@ TEST(CommandLine, AcceptedLines) {
       // Options without a command: the interactive program with them.
       {{"--port", "/dev/ttyUSB0"}, "run cmd=- arg=[] port=/dev/ttyUSB0"},
       {{"--config", "x.cfg", "--log", "l"}, "run cmd=- arg=[] config=x.cfg log=l"},
+      {{"--keep-frequency"}, "run cmd=- arg=[] keep-frequency"},
+      {{"--port", "/dev/ttyUSB0", "--keep-frequency"}, "run cmd=- arg=[] port=/dev/ttyUSB0 keep-frequency"},
+      {{"--log", "--keep-frequency"}, "run cmd=- arg=[] log=--keep-frequency"},
       // --help and --version end the parsing where they stand.
       {{"--help"}, "help cmd=- arg=[]"},
       {{"--version"}, "version cmd=- arg=[]"},
@@ -233,6 +237,11 @@ TEST(CommandLine, UsageErrors) {
       {{"calc", "1", "--dry-run"},
        "--dry-run goes only with a command that changes the device (set, word, step, ref, store, serial)"},
       {{"store", "--dry-run", "--dry-run"}, "option '--dry-run' given twice"},
+      // Only the interactive program sends a start-up frequency to keep.
+      {{"--keep-frequency", "status"}, "--keep-frequency goes only with the interactive program (no command)"},
+      {{"set", "5", "--keep-frequency"}, "--keep-frequency goes only with the interactive program (no command)"},
+      {{"--keep-frequency", "--keep-frequency"}, "option '--keep-frequency' given twice"},
+      {{"--keep-frequency=1"}, "option '--keep-frequency' takes no value"},
       // Errors are found in order: the first bad word speaks.
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
   };
@@ -316,7 +325,7 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     EXPECT_NE(usage.find("\n  " + std::string(name.word) + " "), std::string::npos) << name.word;
   }
   for (const char* option : {"--port PATH", "--config FILE", "--log FILE", "--json", "--dry-run",
-                             "--every SECONDS", "--count N", "-h, --help", "-V, --version"}) {
+                             "--every SECONDS", "--count N", "--keep-frequency", "-h, --help", "-V, --version"}) {
     EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   // Every line fits an 80-column terminal.

@@ -2,7 +2,8 @@
 //
 // NumberValue reads any text without failing: never NaN, never negative
 // zero, and it stops at the first character that cannot belong to the
-// number, so one more such character changes nothing. NumberText writes a
+// number, so one more such character changes nothing; NumberTextLength says
+// where that was. NumberText writes a
 // finite value so that NumberValue reads back exactly the double nearest to
 // the value rounded to that many significant digits, which is what the C
 // library's "%.*e" and strtod give. Huge exponents may read as +/-inf: that
@@ -44,6 +45,13 @@ void checkReading(std::string_view text) {
   longer += 'x';
   const double again = numentry::NumberValue(longer);
   if (!(again == value)) fail("one more character changed the value", longer, again, value);
+  // NumberTextLength is the extent of what was read: the number text alone
+  // reads the same, and a text without one reads as 0.
+  const std::size_t length = numentry::NumberTextLength(text);
+  if (length > text.size()) fail("NumberTextLength past the end", text, static_cast<double>(length), 0);
+  const double alone = numentry::NumberValue(text.substr(0, length));
+  if (!(alone == value)) fail("the number text alone read differently", text, alone, value);
+  if (length == 0 && value != 0) fail("no number text but a value", text, value, 0);
 }
 
 /// x rounded to `digits` significant digits and read back, by the C library.

@@ -46,6 +46,42 @@ void openConfigFile(Session& session, const LinkSettings& settings, std::string_
 
 }  // namespace
 
+namespace {
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+/// "Hz" in any case at the start of `text`.
+bool startsWithHertz(std::string_view text) {
+  return text.size() >= 2 && equalsIgnoringCase(text.substr(0, 2), "hz");
+}
+
+}  // namespace
+
+std::optional<double> startupFrequencyOf(std::string_view item) {
+  const std::size_t length = numentry::NumberTextLength(item);
+  if (length == 0) return std::nullopt;
+  std::string_view rest = item.substr(length);
+  if (startsWithHertz(rest)) rest.remove_prefix(2);
+  if (!rest.empty() && rest.front() != ' ') return std::nullopt;
+  // A remark may say anything but a unit the number is not in: "10 MHz"
+  // would go out as 10 Hz.
+  const std::size_t word = rest.find_first_not_of(' ');
+  if (word != std::string_view::npos) {
+    const std::string_view unit = rest.substr(word, rest.find(' ', word) - word);
+    for (std::string_view prefixed : {"khz", "mhz", "ghz", "thz"}) {
+      if (equalsIgnoringCase(unit, prefixed)) return std::nullopt;
+    }
+  }
+  return numentry::NumberValue(item);
+}
+
 std::string portNameOf(std::string_view item) {
   return std::string(item.substr(0, 4)) + "    ";
 }
@@ -60,8 +96,15 @@ void startDeviceLink(Session& session, const LinkSettings& settings) {
     openDeviceLink(session, portName);
   }
   queryStatus(session);
+  if (settings.keepFrequency) return;
 
-  sendFrequencyCommand(session, numentry::NumberValue(readConfigItem(session, settings, 2)));
+  const std::string item = readConfigItem(session, settings, 2);
+  const std::optional<double> frequency = startupFrequencyOf(item);
+  if (!frequency) {
+    fatalError(session, kUnusableArgument, Place::StartDeviceLink,
+               settings.configFile + " item 2 \"" + item + "\" is not a frequency in Hz");
+  }
+  sendFrequencyCommand(session, *frequency);
 }
 
 void openCommandLink(Session& session, const LinkSettings& settings) {

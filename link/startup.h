@@ -22,13 +22,17 @@ struct LinkSettings {
   std::optional<std::string> portPath;
   /// --log: the session log, opened before anything is sent.
   std::optional<std::string> logFile;
+  /// --keep-frequency: the interactive start-up neither reads item 2 nor
+  /// sends a frequency; the device keeps the one it has.
+  bool keepFrequency = false;
 };
 
 /// In order: 2^32 worked out, IncDecMultiplier 1, the session log opened
 /// (error 75), the configuration file opened (error 53), item 1 read (62)
 /// and made into the port name, DeviceLink opened (the port path instead,
-/// when given), first status query, item 2 read (62), the frequency command
-/// for it (second status line).
+/// when given), first status query, item 2 read (62) and checked
+/// (startupFrequencyOf, error 5), the frequency command for it (second
+/// status line). With keepFrequency it ends after the first status query.
 void startDeviceLink(Session& session, const LinkSettings& settings = {});
 
 /// Command mode's start: the same first steps, then DeviceLink opened on the
@@ -36,6 +40,14 @@ void startDeviceLink(Session& session, const LinkSettings& settings = {});
 /// names. No status query and no start-up frequency: the command decides
 /// what the device hears.
 void openCommandLink(Session& session, const LinkSettings& settings);
+
+/// Item 2 as a frequency in hertz: a number text read whole (see
+/// numentry::NumberTextLength), followed by nothing, by the unit "Hz" in any
+/// case, or by a blank and a remark ("Hz" among others) that does not start
+/// with another unit. nullopt for anything else: "", "keep", "10MHz",
+/// "10 MHz", "1O000000" name no frequency in hertz, and none may reach the
+/// device as 0, 1 or 10 Hz.
+std::optional<double> startupFrequencyOf(std::string_view item);
 
 /// The first 4 characters of item 1 with 4 blanks appended.
 std::string portNameOf(std::string_view item);

@@ -36,15 +36,9 @@ unsigned radixDigit(char c) {
   return 16;
 }
 
-// How far a number rule read: the characters it took, and whether a digit
-// was among them (without one the value is 0 however much was taken).
-struct Scan {
-  std::size_t length = 0;
-  bool anyDigit = false;
-};
-
-// `text` is what follows the "&".
-double radixValue(std::string_view text, Scan& scan) {
+// `text` is what follows the "&"; `used` gets the length of the number text
+// there, 0 without a digit.
+double radixValue(std::string_view text, std::size_t& used) {
   unsigned base = 8;
   std::size_t i = 0;
   if (!text.empty()) {
@@ -56,17 +50,20 @@ double radixValue(std::string_view text, Scan& scan) {
     }
   }
   std::uint64_t value = 0;  // unsigned arithmetic wraps: low 64 bits kept
+  const std::size_t firstDigit = i;
   for (; i < text.size(); ++i) {
     const unsigned d = radixDigit(text[i]);
     if (d >= base) break;
     value = value * base + d;
-    scan.anyDigit = true;
   }
-  scan.length = i;
+  used = i > firstDigit ? i : 0;
   return static_cast<double>(static_cast<std::int64_t>(value));
 }
 
-double decimalValue(std::string_view text, Scan& scan) {
+// `used` gets the length of the number text at the start of `text`, 0
+// without a digit; an exponent letter counts only with its digits.
+double decimalValue(std::string_view text, std::size_t& used) {
+  used = 0;
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -98,9 +95,8 @@ double decimalValue(std::string_view text, Scan& scan) {
       }
     }
   }
-  scan.anyDigit = anyDigit;
-  scan.length = i;
   if (!anyDigit) return 0.0;
+  used = i;
 
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     std::size_t j = i + 1;
@@ -110,12 +106,11 @@ double decimalValue(std::string_view text, Scan& scan) {
       ++j;
     }
     long long written = 0;
-    const std::size_t firstExponentDigit = j;
     for (; j < text.size() && isDecimalDigit(text[j]); ++j) {
       written = std::min(written * 10 + (text[j] - '0'), kExponentClamp);
     }
+    if (j > i + 1 && isDecimalDigit(text[j - 1])) used = j;
     exponent += negativeExponent ? -written : written;  // no digits: adds 0
-    if (j > firstExponentDigit) scan.length = j;       // no digits: not read
   }
   if (mantissa.empty()) return 0.0;
 
@@ -188,32 +183,36 @@ std::string NumberText(double x, int digits) {
 
 namespace {
 
-double scanNumber(std::string_view text, Scan& scan) {
+// NumberValue and the length of the text it read, leading blanks included
+// (0 when there was no number).
+double readNumber(std::string_view text, std::size_t& used) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   text.remove_prefix(i);
   double value = 0;
   if (!text.empty() && text[0] == '&') {
-    value = radixValue(text.substr(1), scan);
-    scan.length += 1;
+    value = radixValue(text.substr(1), used);
+    if (used > 0) ++used;  // the "&"
   } else {
-    value = decimalValue(text, scan);
+    value = decimalValue(text, used);
   }
-  scan.length += i;
+  if (used > 0) used += i;
   return value;
 }
 
 }  // namespace
 
 double NumberValue(std::string_view text) {
-  Scan scan;
-  return scanNumber(text, scan);
+  std::size_t used = 0;
+  return readNumber(text, used);
 }
 
-bool isNumberText(std::string_view text) {
-  Scan scan;
-  scanNumber(text, scan);
-  return scan.anyDigit && scan.length == text.size();
+std::size_t NumberTextLength(std::string_view text) {
+  std::size_t used = 0;
+  readNumber(text, used);
+  return used;
 }
+
+bool isNumberText(std::string_view text) { return !text.empty() && NumberTextLength(text) == text.size(); }
 
 }  // namespace numentry

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers to text and text to numbers, as shown on screen and typed.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ std::string NumberText(double x, int digits);
 /// small gives 0. Stops at the first character that does not fit; no digit
 /// gives 0. Never gives negative zero.
 double NumberValue(std::string_view text);
+
+/// How many characters at the start of `text` NumberValue reads as a number
+/// (leading blanks, tabs and line feeds included), or 0 when they hold no
+/// number: "12abc" gives 2, "1E5x" 3 but "1Ex" 1 (an exponent letter counts
+/// only with its digits), "&H1F" 4, "&H", "-", "." and "abc" 0. A text is a
+/// number as a whole when this is its size.
+std::size_t NumberTextLength(std::string_view text);
 
 /// True when NumberValue reads `text` to its end and finds a digit: "10e6",
 /// "-4", ".5", "5.", "&H1F", "1D3". False for a text it reads only in part

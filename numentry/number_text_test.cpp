@@ -253,5 +253,34 @@ TEST(NumberValueTest, ReadsBackWhatNumberTextWrites) {
   }
 }
 
+// The extent of the number text is what the reading rule took, to the
+// character: what a caller finds behind it is the rest of the text.
+TEST(NumberTextLengthTest, IsWhatNumberValueReads) {
+  struct LengthCase {
+    const char* text;
+    std::size_t length;
+  };
+  const LengthCase cases[] = {
+      {"10000000", 8}, {"10000000Hz", 8}, {"10000000.5 hz", 10}, {"  -4", 4}, {"+.5", 3},
+      {"5.", 2},       {"1e7", 3},        {"1E+07x", 5},         {"1D-3", 4}, {"1E", 1},
+      {"1E+", 1},      {"1e7.5", 3},      {"12abc", 2},          {"1O000000", 1},
+      {"\t\n 7", 4},   {"&H989680", 8},   {"&h1fZ", 4},          {"&17", 3},  {"&B102", 4},
+      // No number at all.
+      {"", 0},         {"   ", 0},        {"keep", 0},           {"ten", 0},  {"-", 0},
+      {".", 0},        {"+.", 0},         {"E5", 0},             {"&", 0},    {"&H", 0},
+      {"&8", 0},       {"&Bx", 0},        {"Hz10", 0},
+  };
+  for (const LengthCase& c : cases) {
+    EXPECT_EQ(NumberTextLength(c.text), c.length) << '"' << c.text << '"';
+    // Where the rule finds no number, it reads the text as 0.
+    if (c.length == 0) {
+      EXPECT_EQ(NumberValue(c.text), 0.0) << '"' << c.text << '"';
+    }
+    // What follows the number text changes nothing about its value.
+    const std::string number(c.text, c.length);
+    EXPECT_EQ(NumberValue(number), NumberValue(c.text)) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace numentry

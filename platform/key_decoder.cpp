@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 constexpr char kEsc = 27;
+constexpr char kBel = 7;
 constexpr std::size_t kMaxParams = 16;
 
 bool isParameterOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
@@ -28,6 +29,27 @@ bool plainParameters(const std::string& params, int& first) {
     }
   }
   return true;
+}
+
+/// The second byte of OSC, DCS, APC, PM and SOS: a string follows.
+bool isStringIntroducer(char byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
+/// The parameters of an F1-F4 key in CSI form: none, "1", or "1;" and an
+/// xterm modifier (2..16). Anything else with those final bytes is a report
+/// (a cursor position "\x1b[1;40R" in row 1, say).
+bool modifierOnly(std::string_view params) {
+  if (params.empty() || params == "1") return true;
+  if (!params.starts_with("1;")) return false;
+  params.remove_prefix(2);
+  int modifier = 0;
+  for (char c : params) {
+    if (c < '0' || c > '9') return false;
+    modifier = modifier * 10 + (c - '0');
+    if (modifier > 16) return false;
+  }
+  return !params.empty() && modifier >= 2;
 }
 
 /// Scan code of the cursor keys shared by CSI and SS3 (final byte), or 0.
@@ -140,10 +162,15 @@ void KeyDecoder::finishCsi(char final) {
   if (paramsOverflowed_ || !plainParameters(params_, first)) return;
   if (unsigned char code = cursorKey(final)) {
     emit(extendedKey(code));
-  } else if (unsigned char pf = pfKey(final); pf && first <= 1) {
+  } else if (unsigned char pf = pfKey(final); pf && modifierOnly(params_)) {
     emit(extendedKey(pf));
   } else if (final == '~') {
     if (unsigned char code2 = tildeKey(first)) emit(extendedKey(code2));
+  } else if (final == 'M' && params_.empty()) {
+    // A mouse report in its oldest form: button, column and row follow as
+    // raw bytes, any of which could read as a key.
+    mouseBytesLeft_ = 3;
+    state_ = State::MouseReport;
   }
 }
 
@@ -159,58 +186,116 @@ void KeyDecoder::finishSs3(char final) {
   }
 }
 
-void KeyDecoder::feed(std::string_view bytes) {
-  for (char byte : bytes) {
-    const auto b = static_cast<unsigned char>(byte);
-    switch (state_) {
-      case State::Ground:
-        ground(byte);
-        break;
-      case State::Escape:
-        if (byte == '[' || byte == 'O') {
-          state_ = byte == '[' ? State::Csi : State::Ss3;
-          params_.clear();
-          paramsOverflowed_ = false;
-        } else if (fromTerminal_ && b >= 0x20 && b < 0x7F) {
-          // Alt+key: never the plain key, so Alt-E cannot write the EEPROM.
-          if (unsigned char code = scan::altKey(byte)) emit(extendedKey(code));
-          state_ = State::Ground;
-        } else {
-          emit(std::string(1, kEsc));
-          state_ = State::Ground;
-          ground(byte);
-        }
-        break;
-      case State::Csi:
-      case State::Ss3:
-        if (state_ == State::Csi && byte == '[' && params_.empty() && !paramsOverflowed_) {
-          state_ = State::LinuxFunction;
-        } else if (isParameterOrIntermediate(b)) {
-          collect(byte);
-        } else if (isFinal(b)) {
-          if (state_ == State::Csi) finishCsi(byte); else finishSs3(byte);
-          state_ = State::Ground;
-        } else {
-          // A control byte cannot be part of a key sequence: the sequence is
-          // broken off and the byte counts on its own.
-          state_ = State::Ground;
-          ground(byte);
-        }
-        break;
-      case State::LinuxFunction:
-        state_ = State::Ground;
-        if (byte >= 'A' && byte <= 'E') {
-          emit(extendedKey(static_cast<unsigned char>(scan::kF1 + (byte - 'A'))));
-        } else if (!isFinal(b)) {
-          ground(byte);
-        }
-        break;
-    }
+void KeyDecoder::escape(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  if (byte == '[' || byte == 'O') {
+    state_ = byte == '[' ? State::Csi : State::Ss3;
+    params_.clear();
+    paramsOverflowed_ = false;
+  } else if (isStringIntroducer(byte)) {
+    introducer_ = byte;
+    state_ = State::Introducer;
+  } else if (fromTerminal_ && b >= 0x20 && b < 0x7F) {
+    // Alt+key: never the plain key, so Alt-E cannot write the EEPROM.
+    if (unsigned char code = scan::altKey(byte)) emit(extendedKey(code));
+    state_ = State::Ground;
+  } else {
+    emit(std::string(1, kEsc));
+    state_ = State::Ground;
+    ground(byte);
   }
+}
+
+void KeyDecoder::inString(char byte) {
+  if (byte == kBel) {
+    state_ = State::Ground;
+  } else if (byte == kEsc) {
+    state_ = State::StringEscape;
+  } else if (stringBytes_ < kMaxStringBytes) {
+    ++stringBytes_;
+  } else {
+    // Past the bound: no terminal report is this long, so the bytes are
+    // keys again (an introducer that nothing ended must not eat the
+    // keyboard for good).
+    state_ = State::Ground;
+    ground(byte);
+  }
+}
+
+void KeyDecoder::resolveIntroducer() {
+  state_ = State::Ground;
+  if (fromTerminal_) {
+    if (unsigned char code = scan::altKey(introducer_)) emit(extendedKey(code));
+  } else {
+    emit(std::string(1, kEsc));
+    ground(introducer_);
+  }
+}
+
+void KeyDecoder::step(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  switch (state_) {
+    case State::Ground:
+      ground(byte);
+      break;
+    case State::Escape:
+      escape(byte);
+      break;
+    case State::Csi:
+    case State::Ss3:
+      if (state_ == State::Csi && byte == '[' && params_.empty() && !paramsOverflowed_) {
+        state_ = State::LinuxFunction;
+      } else if (isParameterOrIntermediate(b)) {
+        collect(byte);
+      } else if (isFinal(b)) {
+        const bool csi = state_ == State::Csi;
+        state_ = State::Ground;
+        if (csi) finishCsi(byte); else finishSs3(byte);
+      } else {
+        // A control byte cannot be part of a key sequence: the sequence is
+        // broken off and the byte counts on its own.
+        state_ = State::Ground;
+        ground(byte);
+      }
+      break;
+    case State::LinuxFunction:
+      state_ = State::Ground;
+      if (byte >= 'A' && byte <= 'E') {
+        emit(extendedKey(static_cast<unsigned char>(scan::kF1 + (byte - 'A'))));
+      } else if (!isFinal(b)) {
+        ground(byte);
+      }
+      break;
+    case State::Introducer:
+      stringBytes_ = 0;
+      state_ = State::String;
+      inString(byte);
+      break;
+    case State::String:
+      inString(byte);
+      break;
+    case State::StringEscape:
+      // "\x1b\\" ends the string; any other Esc sequence ends it too and is
+      // read as itself (an arrow key, Esc Esc).
+      if (byte == '\\') {
+        state_ = State::Ground;
+      } else {
+        escape(byte);
+      }
+      break;
+    case State::MouseReport:
+      if (--mouseBytesLeft_ <= 0) state_ = State::Ground;
+      break;
+  }
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+  for (char byte : bytes) step(byte);
 }
 
 void KeyDecoder::resolvePending() {
   if (state_ == State::Escape) emit(std::string(1, kEsc));
+  if (state_ == State::Introducer) resolveIntroducer();
   state_ = State::Ground;
 }
 

@@ -63,6 +63,26 @@ const std::vector<Case>& cases() {
       {"Esc breaks a sequence off", "\x1b[1\x1b[B", {ext(80)}},
       {"keys around sequences keep their order", "a\x1b[Ab\x1bOPc",
        {"a", ext(72), "b", ext(59), "c"}},
+      // What a terminal answers when asked is no key, whatever letters it holds.
+      {"window title report ended by ST", "a\x1b]lbash\x1b\\b", {"a", "b"}},
+      {"title report ended by BEL", "a\x1b]0;SBQ\x07" "b", {"a", "b"}},
+      {"clipboard report", "\x1b]52;c;U0I9\x07q", {"q"}},
+      {"colour report", "\x1b]11;rgb:0000/0000/0000\x1b\\R", {"R"}},
+      {"DCS, APC, PM and SOS strings",
+       "\x1bP1$r0m\x1b\\1\x1b_Gq=1\x1b\\2\x1b^pm\x07" "3\x1bXS\x1b\\4", {"1", "2", "3", "4"}},
+      {"empty strings", "\x1b]\x07\x1bP\x1b\\q", {"q"}},
+      {"control bytes inside a string", "\x1b]\r\n\x03\t\x7f\x08S\x07q", {"q"}},
+      {"high bytes inside a string", "\x1b]l\xc3\xa9\x9c\x1b\\q", {"q"}},
+      {"an Esc sequence ends a string", "\x1b]lbash\x1b[Aq", {ext(72), "q"}},
+      {"a string right after a string", "\x1b]1\x1b\\\x1b]2\x07q", {"q"}},
+      {"a string left open is dropped", "a\x1b]lSB", {"a"}},
+      {"CSI reports swallowed",
+       "a\x1b[?1;2c\x1b[12;40R\x1b[>0;276;0c\x1b[I\x1b[O\x1b[1;40R\x1b[8;25;80t"
+       "\x1b[?2004;1$y\x1b[0nb",
+       {"a", "b"}},
+      {"mouse report and its raw bytes", "\x1b[M SBq\x1b[M!=+r", {"q", "r"}},
+      {"modified F1-F4 kept", "\x1b[1;2P\x1b[1;5Q\x1b[1;16R\x1b[S\x1b[1S",
+       {ext(59), ext(60), ext(61), ext(62), ext(62)}},
   };
   return table;
 }
@@ -152,17 +172,60 @@ TEST(KeyDecoder, AltKeysFromATerminalAreExtendedKeys) {
       {"\x1b" "e", {ext(18)}},   {"\x1b" "E", {ext(18)}},    {"\x1bq", {ext(16)}},
       {"\x1b" "a", {ext(30)}},   {"\x1bm", {ext(50)}},       {"\x1b" "1", {ext(120)}},
       {"\x1b" "0", {ext(129)}},  {"\x1b=", {ext(131)}},      {"\x1b+", {}},
-      {"\x1b]x", {"x"}},         {"\x1b\r", {"\x1b", "\r"}},  {"\x1b\x1b", {"\x1b", "\x1b"}},
+      {"\x1b\r", {"\x1b", "\r"}}, {"\x1b\x1b", {"\x1b", "\x1b"}},
+      // A string's introducer alone: the Alt key it also is, or nothing.
+      {"\x1bP", {ext(25)}},      {"\x1bX", {ext(45)}},       {"\x1b]", {}},
+      {"\x1b_", {}},             {"\x1b^", {}},
   };
   for (const AltCase& c : cases) EXPECT_EQ(decode(c.bytes, true), c.keys) << c.bytes;
   // Other input has no Alt: Esc, then the byte.
   EXPECT_EQ(decode("\x1b" "e", false), (Keys{"\x1b", "e"}));
+  EXPECT_EQ(decode("\x1bP", false), (Keys{"\x1b", "P"}));
+  EXPECT_EQ(decode("\x1b]", false), (Keys{"\x1b", "]"}));
   // An Esc that was resolved on its own before the byte came stays Esc.
   KeyDecoder decoder(true);
   decoder.feed("\x1b");
   decoder.resolvePending();
   decoder.feed("e");
   EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), (Keys{"\x1b", "e"}));
+  // Likewise an introducer: Alt-Shift-P typed, then S, is no string.
+  decoder.feed("\x1bP");
+  EXPECT_TRUE(decoder.escapePending());
+  decoder.resolvePending();
+  decoder.feed("S");
+  EXPECT_EQ(Keys(decoder.keys().begin() + 2, decoder.keys().end()), (Keys{ext(25), "S"}));
+}
+
+// A report may come in many reads, with pauses between them: once a byte
+// follows the introducer, nothing is pending (so no pause resolves it) and
+// the rest is dropped as it comes.
+TEST(KeyDecoder, AReportArrivingByteByByteGivesNoKeys) {
+  const std::string report = "\x1b]11;rgb:5353/4242/5151\x1b\\";
+  for (bool fromTerminal : {false, true}) {
+    KeyDecoder decoder(fromTerminal);
+    for (std::size_t i = 0; i < report.size(); ++i) {
+      decoder.feed(report.substr(i, 1));
+      EXPECT_EQ(decoder.escapePending(), i < 2) << "after byte " << i;
+      EXPECT_TRUE(decoder.keys().empty()) << "after byte " << i;
+    }
+    decoder.feed("S");
+    EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), Keys{"S"});
+  }
+}
+
+// An introducer that nothing ends takes at most kMaxStringBytes bytes with
+// it; the next byte is a key again, and a terminator within the bound still
+// ends the string.
+TEST(KeyDecoder, AStringEndsAtItsBound) {
+  const std::size_t bound = KeyDecoder::kMaxStringBytes;
+  EXPECT_LE(bound, 64u * 1024u);
+  const std::string filler(bound, 'S');
+  EXPECT_EQ(decode("\x1b]" + filler + "qB"), (Keys{"q", "B"}));
+  EXPECT_EQ(decode("\x1b]" + filler.substr(1) + "q"), Keys{});
+  EXPECT_EQ(decode("\x1bP" + filler + "\x07q"), (Keys{"q"}));
+  EXPECT_EQ(decode("\x1bX" + filler + "\x1b\\q"), (Keys{"q"}));
+  // The bound counts each string afresh.
+  EXPECT_EQ(decode("\x1b]" + filler.substr(1) + "\x07\x1b_" + filler.substr(1) + "\x07q"), (Keys{"q"}));
 }
 
 }  // namespace

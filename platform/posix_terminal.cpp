@@ -39,7 +39,7 @@ void unregisterLive(PosixTerminal* terminal) {
 
 extern "C" void restoreOnExit() {
   for (PosixTerminal* terminal : gLiveTerminals) {
-    if (terminal != nullptr) terminal->flush();
+    if (terminal != nullptr) terminal->handBack();
   }
   restoreGuardedTerminals();
 }
@@ -70,6 +70,7 @@ PosixTerminal::PosixTerminal(int inFd, int outFd)
   // pending output is to be written before the settings go back.
   installTerminalRestore();
   installExitFlush();
+  screenSlot_ = guardScreen(outFd_);
   if (::isatty(inFd_) == 0 || ::tcgetattr(inFd_, &saved_) != 0) return;
   termios raw = saved_;
   ::cfmakeraw(&raw);
@@ -86,7 +87,7 @@ PosixTerminal::PosixTerminal(int inFd, int outFd)
 }
 
 PosixTerminal::~PosixTerminal() {
-  flush();
+  handBack();
   if (restoreSlot_ >= 0) {
     releaseTerminal(restoreSlot_, /*restore=*/true);
   } else if (raw_) {
@@ -97,8 +98,18 @@ PosixTerminal::~PosixTerminal() {
 
 // ---- output ----
 
+void PosixTerminal::handBack() {
+  if (handedBack_) return;
+  flush();
+  put(handBackText(screen_.coloured(), screen_.atLineStart()));
+  flush();
+  handedBack_ = true;
+  releaseScreen(screenSlot_);
+  screenSlot_ = -1;
+}
+
 void PosixTerminal::put(std::string_view bytes) {
-  if (screenLost_) return;
+  if (screenLost_ || handedBack_) return;
   out_.append(bytes);
   if (out_.size() >= kFlushThreshold) flush();
 }
@@ -108,6 +119,8 @@ void PosixTerminal::flush() {
   while (done < out_.size() && !screenLost_) {
     const ssize_t n = ::write(outFd_, out_.data() + done, out_.size() - done);
     if (n > 0) {
+      screen_.follow(std::string_view(out_).substr(done, static_cast<std::size_t>(n)));
+      updateScreen(screenSlot_, screen_.coloured(), screen_.atLineStart());
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;

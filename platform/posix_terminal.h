@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/line_editor.h"
+#include "platform/screen_position.h"
 
 namespace platform {
 
@@ -19,11 +20,14 @@ namespace platform {
 /// When inFd is a terminal it is switched to raw mode (no line editing, no
 /// echo, no signal keys: Ctrl-C arrives as the key "\x03"; no flow control;
 /// no output processing) and restored on destruction, at std::exit and on
-/// the fatal signals (see installExitHandlers). Restoring touches only the
-/// terminal settings: colours and screen content stay as the program left
-/// them. At std::exit the pending output of every live terminal is written
-/// first, so the program may end with std::exit right after drawing. While
-/// the program is stopped (SIGTSTP) the terminal has its own settings back.
+/// the fatal signals (see installExitHandlers). At every one of these ways
+/// out the screen is handed back too (handBack): the terminal's own colours
+/// (SGR 0) if the program set any, and a line end if the cursor is not in
+/// column 1, so that the shell's prompt starts a fresh line in its usual
+/// colours; the screen content stays as the program left it. At std::exit
+/// the pending output of every live terminal is written first, so the
+/// program may end with std::exit right after drawing. While the program is
+/// stopped (SIGTSTP) the terminal has its own settings back.
 ///
 /// When inFd is not a terminal (a pipe or a file), its bytes are the keys
 /// typed, in order; a lone Esc at the end of the input is the Esc key; CR, LF
@@ -60,6 +64,10 @@ class PosixTerminal : public Console {
   /// forms): 30..37 and 90..97 in ANSI order. Background codes are 10 more.
   /// Indexes outside 0..15 are taken modulo 16.
   static int ansiColourCode(int colour);
+
+  /// Writes what is pending, then hands the screen back (see above). Once
+  /// only; the destructor and std::exit call it. Nothing may be drawn after.
+  void handBack();
 
   void clearScreen() override;
   void setForeground(int colour) override;
@@ -106,6 +114,11 @@ class PosixTerminal : public Console {
   std::optional<std::chrono::steady_clock::time_point> escapeSince_;
   std::string out_;
   LineHistory history_;
+  /// What the bytes that reached the screen did to it; guarded in
+  /// screenSlot_ for the signal handlers.
+  ScreenPosition screen_;
+  int screenSlot_ = -1;
+  bool handedBack_ = false;
 };
 
 }  // namespace platform

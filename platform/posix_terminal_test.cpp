@@ -57,12 +57,13 @@ TEST(PosixTerminal, RawModeOnATerminalAndRestoredOnDestruction) {
     terminal.waitForKey();
     EXPECT_EQ(drain(terminal), (std::vector<std::string>{"\x03", "\r", "\x13", "q"}));
 
-    // The last colour stays: destruction writes the pending output, nothing more.
+    // Destruction writes the pending output, then hands the screen back:
+    // the terminal's own colours, and the cursor on a fresh line.
     terminal.setForeground(15);
     terminal.write("Q");
   }
   EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
-  EXPECT_EQ(readFor(pty.master, 100), "\x1b[97mQ");
+  EXPECT_EQ(readFor(pty.master, 100), "\x1b[97mQ\x1b[0m\r\n");
 }
 
 TEST(PosixTerminal, ReadLineOnATerminalEchoesEditsAndRecallsHistory) {
@@ -109,9 +110,14 @@ TEST_P(PosixTerminalExit, RestoresTheTerminal) {
     auto* terminal = new PosixTerminal(pty.slave, pty.slave);  // never destroyed
     if (!isRaw(settingsOf(pty.slave))) ::_exit(kNotRaw);
     if (path.signal == 0) {
+      terminal->setForeground(7);
       terminal->write("Error 62");  // still buffered: std::exit must write it
       std::exit(7);
     }
+    terminal->setForeground(14);
+    terminal->write("S R=");
+    terminal->flush();
+    terminal->write("pending");  // never written: the signal comes first
     struct sigaction current {}, ours {};
     ::sigaction(path.signal, nullptr, &current);
     ::sigaction(SIGTERM, nullptr, &ours);
@@ -125,13 +131,15 @@ TEST_P(PosixTerminalExit, RestoresTheTerminal) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == kSignalTakenElsewhere) {
     GTEST_SKIP() << path.name << " is handled by another handler in this build";
   }
+  // Either way the screen is handed back after what reached it.
   if (path.signal == 0) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
-    EXPECT_EQ(readFor(pty.master, 64), "Error 62");
+    EXPECT_EQ(readFor(pty.master, 64), "\x1b[37mError 62\x1b[0m\r\n");
   } else {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), path.signal);
+    EXPECT_EQ(readFor(pty.master, 64), "\x1b[93mS R=\x1b[0m\r\n");
   }
   EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
 }
@@ -163,7 +171,7 @@ TEST(PosixTerminal, ExitWritesPendingOutputWithoutATerminal) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 53);
-  EXPECT_EQ(readAvailable(out.read), "\x1b[37;40mError 53");
+  EXPECT_EQ(readAvailable(out.read), "\x1b[37;40mError 53\x1b[0m\r\n");
 }
 
 TEST(PosixTerminal, OutputBytes) {
@@ -201,8 +209,8 @@ TEST(PosixTerminal, OutputBytes) {
       EXPECT_EQ(::isatty(out.write), 0);
       c.draw(terminal);
       terminal.flush();
+      EXPECT_EQ(readAvailable(out.read), c.bytes) << c.name;
     }
-    EXPECT_EQ(readAvailable(out.read), c.bytes) << c.name;
   }
 }
 
@@ -326,6 +334,7 @@ TEST(PosixTerminal, PartialScreenWritesGoOnWhereTheyStopped) {
   ASSERT_EQ(::fcntl(out.write, F_SETFL, ::fcntl(out.write, F_GETFL) | O_NONBLOCK), 0);
   std::string text;
   for (int i = 0; text.size() < 100000; ++i) text += std::to_string(i) + ",";
+  text += "\r\n";  // ends in column 1: handing the screen back adds nothing
   std::string got;
   std::thread reader([&] {
     while (got.size() < text.size()) {

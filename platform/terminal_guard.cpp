@@ -7,7 +7,10 @@
 #include <iterator>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
+
+#include "platform/screen_position.h"
 
 namespace platform {
 
@@ -25,7 +28,40 @@ struct Slot {
 Slot gSlots[4];
 static_assert(std::atomic<int>::is_always_lock_free, "slots are read in signal handlers");
 
+// A console's screen: what to write to it when the program ends without
+// handing it back itself. Read by signal handlers like the slots above.
+struct ScreenSlot {
+  std::atomic<bool> claimed{false};
+  std::atomic<int> fd{-1};
+  std::atomic<bool> coloured{false};
+  std::atomic<bool> atLineStart{true};
+};
+ScreenSlot gScreens[8];
+static_assert(std::atomic<bool>::is_always_lock_free, "screens are read in signal handlers");
+
+void handBackScreens() noexcept {
+  for (ScreenSlot& screen : gScreens) {
+    const int fd = screen.fd.exchange(-1);
+    if (fd < 0) continue;
+    // Built by hand: handBackText allocates, which no signal handler may.
+    char text[8];
+    std::size_t length = 0;
+    if (screen.coloured.load()) {
+      for (char c : {'\x1b', '[', '0', 'm'}) text[length++] = c;
+    }
+    if (!screen.atLineStart.load()) {
+      text[length++] = '\r';
+      text[length++] = '\n';
+    }
+    pollfd ready{fd, POLLOUT, 0};
+    if (length > 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0) {
+      (void)!::write(fd, text, length);
+    }
+  }
+}
+
 void restoreSlots(bool keyboardsOnly) noexcept {
+  if (!keyboardsOnly) handBackScreens();
   for (Slot& slot : gSlots) {
     const int fd = slot.fd.load();
     if (fd < 0 || (keyboardsOnly && slot.kind != GuardedTerminal::Keyboard)) continue;
@@ -172,6 +208,21 @@ int guardFile(const std::string& path) {
   return -1;
 }
 
+int guardScreen(int fd) {
+  installTerminalRestore();
+  for (int i = 0; i < static_cast<int>(std::size(gScreens)); ++i) {
+    ScreenSlot& screen = gScreens[i];
+    bool expected = false;
+    if (screen.claimed.compare_exchange_strong(expected, true)) {
+      screen.coloured.store(false);
+      screen.atLineStart.store(true);
+      screen.fd.store(fd);
+      return i;
+    }
+  }
+  return -1;
+}
+
 void releaseFile(int slot, bool remove) {
   if (slot < 0 || slot >= static_cast<int>(std::size(gFiles))) return;
   sigset_t all, before;
@@ -182,6 +233,18 @@ void releaseFile(int slot, bool remove) {
   s.owner.store(0);
   s.claimed.store(false);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void updateScreen(int slot, bool coloured, bool atLineStart) {
+  if (slot < 0 || slot >= static_cast<int>(std::size(gScreens))) return;
+  gScreens[slot].coloured.store(coloured);
+  gScreens[slot].atLineStart.store(atLineStart);
+}
+
+void releaseScreen(int slot) {
+  if (slot < 0 || slot >= static_cast<int>(std::size(gScreens))) return;
+  gScreens[slot].fd.store(-1);
+  gScreens[slot].claimed.store(false);
 }
 
 void restoreGuardedTerminals() noexcept { restoreSlots(false); }

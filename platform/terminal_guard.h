@@ -1,7 +1,8 @@
 #pragma once
 // Terminal settings that every way out of the program puts back: the
 // keyboard's, taken into raw mode, and the serial port's, set for the line;
-// and the files every way out removes: the port's lock file.
+// and the files every way out removes: the port's lock file; and the
+// screen, which gets its own colours back and a fresh line.
 
 #include <string>
 
@@ -41,8 +42,24 @@ int guardFile(const std::string& path);
 /// first when `remove`. -1 does nothing.
 void releaseFile(int slot, bool remove);
 
-/// Puts back the saved settings of every guarded terminal (tcsetattr only;
-/// safe in a signal handler).
+/// Registers the screen a console writes to, so that every way out that
+/// ends the program (exit, the signals below) first writes handBackText
+/// to it. Gives a slot for updateScreen and releaseScreen, or -1 when every
+/// slot is taken.
+int guardScreen(int fd);
+
+/// What the screen shows by now (see ScreenPosition); safe to call between
+/// any two writes, a signal handler reads it.
+void updateScreen(int slot, bool coloured, bool atLineStart);
+
+/// Takes the guard off the screen (its owner has handed it back itself).
+/// -1 does nothing.
+void releaseScreen(int slot);
+
+/// Hands back every guarded screen, then puts back the saved settings of
+/// every guarded terminal (write, poll and tcsetattr only; safe in a signal
+/// handler). A screen that cannot take the few bytes at once is skipped:
+/// no way out waits for a terminal nobody reads.
 void restoreGuardedTerminals() noexcept;
 
 /// Installs, once: an atexit handler that restores and removes; for every

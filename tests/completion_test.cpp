@@ -94,7 +94,8 @@ std::vector<std::string> commandsStartingWith(std::string_view prefix) {
 
 const std::vector<std::string> kAllCommands = commandsStartingWith("");
 const std::vector<std::string> kAllOptions = {"--config", "--count", "--dry-run", "--every", "--help",
-                                              "--json",   "--log",   "--port",    "--version"};
+                                              "--json",   "--log",   "--port",    "--version",
+                                              "--keep-frequency"};
 
 INSTANTIATE_TEST_SUITE_P(
     BashCompletion, Completion,
@@ -111,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"WordArgument", {"word", ""}, {}},
         CompletionCase{"OptionsAfterWordArgument", {"word", "32F0B146", "--j"}, {"--json"}},
         CompletionCase{"OptionPrefix", {"--c"}, {"--config", "--count"}},
+        CompletionCase{"KeepFrequency", {"--k"}, {"--keep-frequency"}},
         CompletionCase{"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"},
                        commandsStartingWith("s")},
         CompletionCase{"OptionsAfterCommand", {"status", "--j"}, {"--json"}},

@@ -33,14 +33,18 @@ TEST_P(ScriptedInput, RunsTheKeysAndEndsCleanly) {
   Program& run = startProgram(options);
   ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
 
-  const std::string cursorRow = run.row(run.cursor().row);
+  // Where the program left the cursor, in bright white, before it handed
+  // the screen back on a fresh line in the terminal's own colours.
+  const auto left = screenBeforeHandBack(run);
+  const std::string cursorRow = left->row(left->cursor().row);
   if (script.keys.find('Q') != std::string::npos) {
-    EXPECT_EQ(cursorRow, "Q") << run.dump();
+    EXPECT_EQ(cursorRow, "Q") << left->dump();
   } else {
-    EXPECT_EQ(cursorRow, script.entryRow) << run.dump();
+    EXPECT_EQ(cursorRow, script.entryRow) << left->dump();
     EXPECT_FALSE(run.screen().findRowStartingWith("Q")) << "an echo of the quit key\n" << run.dump();
   }
-  EXPECT_EQ(run.screen().penColour(), 15);
+  EXPECT_EQ(left->penColour(), 15);
+  EXPECT_TRUE(handedBackCleanly(run));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 
   // Two status queries at start-up, one more for each "S" typed; the only
@@ -92,6 +96,7 @@ TEST_P(Signals, RestoreTheTerminalSettings) {
   run.signal(GetParam());
   EXPECT_NE(run.waitForExit().kind, ExitStatus::Kind::Running);
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(run));
 }
 
 // The program may be anywhere when the signal comes: here it waits for a
@@ -107,6 +112,7 @@ TEST_P(Signals, RestoreTheTerminalSettingsWhileWaitingForTheDevice) {
   EXPECT_NE(status.kind, ExitStatus::Kind::Running);
   EXPECT_NE(status, ExitStatus::exited(24)) << "the signal did not end the wait";
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(run));
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, Signals, ::testing::Values(SIGTERM, SIGHUP, SIGINT),

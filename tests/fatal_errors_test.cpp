@@ -122,6 +122,8 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
   EXPECT_GT(*row, 17) << run.dump();
   EXPECT_TRUE(lastHelpLineAt(run.screen(), 17));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  // The message keeps its colours; the terminal gets its own back after it.
+  EXPECT_TRUE(handedBackCleanly(run));
   EXPECT_EQ(run.output().find("\x1b]"), std::string::npos) << visible(run.output());
   if (sim_) {
     EXPECT_EQ(simLog(), c.log);
@@ -164,6 +166,24 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"ConfigItemStartsWithCode26", "\x1a" "COM1\r\n10000000\r\n", Port::Simulator, {}, 62,
                   {}, {}},
         FatalCase{"ConfigEndsBeforeFrequency", "COM1\r\n", Port::Simulator, {}, 62, {}, {"S"}},
+        // An item 2 that is no frequency in hertz: error 5 after the first
+        // status query, and the device keeps its frequency (no "F=" at all).
+        FatalCase{"ConfigFrequencyIsAWord", "COM1\r\nkeep\r\n", Port::Simulator, {}, 5,
+                  {"startDeviceLink (FE5680A.CFG item 2 \"keep\" is not a frequency in Hz)"},
+                  {"S"}},
+        FatalCase{"ConfigFrequencyInWords", "COM1\r\nten\r\n", Port::Simulator, {}, 5,
+                  {"FE5680A.CFG item 2 \"ten\""}, {"S"}},
+        FatalCase{"ConfigFrequencyOnlyBlanks", "COM1\r\n   \r\n", Port::Simulator, {}, 5,
+                  {"FE5680A.CFG item 2 \"\""}, {"S"}},
+        FatalCase{"ConfigFrequencyWithALetterO", "COM1\r\n1O000000\r\n", Port::Simulator, {}, 5,
+                  {"FE5680A.CFG item 2 \"1O000000\""}, {"S"}},
+        FatalCase{"ConfigFrequencyInMegahertz", "COM1\r\n10MHz\r\n", Port::Simulator, {}, 5,
+                  {"FE5680A.CFG item 2 \"10MHz\""}, {"S"}},
+        FatalCase{"ConfigFrequencyInMegahertzAfterABlank", "COM1\r\n10 MHz\r\n", Port::Simulator,
+                  {}, 5, {"FE5680A.CFG item 2 \"10 MHz\""}, {"S"}},
+        // A decimal comma inside quotes: 8388608 is not what it says.
+        FatalCase{"ConfigFrequencyWithADecimalComma", "COM1\r\n\"8388608,5\"\r\n", Port::Simulator,
+                  {}, 5, {"FE5680A.CFG item 2 \"8388608,5\""}, {"S"}},
         FatalCase{"PortNamedLpt1", "LPT1\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
         FatalCase{"PortNamedCom5", "COM5\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
         // Quoted as read, but no control byte reaches the terminal.

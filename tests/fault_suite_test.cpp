@@ -72,8 +72,9 @@ TEST_P(Faults, EndCleanlyOrGoOnCorrectly) {
       EXPECT_FALSE(run.row(r).ends_with(" hex")) << "a status line after the error\n" << run.dump();
     }
   } else {
-    EXPECT_EQ(run.row(run.cursor().row), "Q") << run.dump();
+    EXPECT_EQ(run.row(run.cursor().row - 1), "Q") << run.dump();
   }
+  EXPECT_TRUE(handedBackCleanly(run));
   EXPECT_EQ(simLog(), c.log) << run.dump();
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 }
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   62, 1, {"item 2 starts with code 26"}, {"S"}},
         FaultCase{"ConfigQuotedItems", "\"COM1\"\r\n\"8388608\"\r\n", {}, "Q", 0, 2,
                   {"8388607.998088 Hz 2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
-        FaultCase{"ConfigQuotedItemsWithCommas", "\"COM1,9600\",\"8388608,5\"", {}, "Q", 0, 2,
+        FaultCase{"ConfigQuotedItemsWithCommas", "\"COM1,9600\",\"8388608 Hz, 2^23\"", {}, "Q", 0, 2,
                   {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigCrLf", "COM1\r\n8388608\r\n", {}, "Q", 0, 2, {"2ABB5362 hex"},
                   {"S", kBinaryWord, "S"}},
@@ -146,10 +147,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigWithoutFinalLineEnd", "COM1\r\n8388608", {}, "Q", 0, 2, {"2ABB5362 hex"},
                   {"S", kBinaryWord, "S"}},
-        // A blank line is an empty item 2, which reads as 0 Hz: the device
-        // is set to word 0. That is the rule for an item without a number.
-        FaultCase{"ConfigBlankLineBeforeTheFrequency", "COM1\r\n\r\n8388608\r\n", {}, "Q", 0, 2,
-                  {"0.000000 Hz 00000000 hex"}, {"S", "F=00000000SN000001", "S"}},
+        // A blank line is an empty item 2: no frequency, so none is sent
+        // (never 0 Hz), and the device keeps the one it has.
+        FaultCase{"ConfigBlankLineBeforeTheFrequency", "COM1\r\n\r\n8388608\r\n", {}, "", 5, 1,
+                  {"Error 5 at pgm-ctr: startDeviceLink (FE5680A.CFG item 2 \"\" is not a frequency in Hz)"},
+                  {"S"}},
+        // The unit after the number, with or without a blank, in any case.
+        FaultCase{"ConfigFrequencyWithItsUnit", "COM1\r\n10000000Hz\r\n", {}, "Q", 0, 2,
+                  {"32F0B146 hex"}, {"S", kStartUpWord, "S"}},
+        FaultCase{"ConfigFrequencyWithABlankAndItsUnit", "COM1\r\n10000000 Hz\r\n", {}, "Q", 0, 2,
+                  {"32F0B146 hex"}, {"S", kStartUpWord, "S"}},
+        FaultCase{"ConfigFrequencyWithAFractionAndTheUnitInSmallLetters",
+                  "COM1\r\n10000000.5 hz\r\n", {}, "Q", 0, 2, {"32F0B170 hex"},
+                  {"S", "F=32F0B170SN000001", "S"}},
         // A frequency no word can hold is never sent.
         FaultCase{"ConfigFrequencyAboveHalfTheReference", "COM1\r\n30000000\r\n", {}, "Q", 0, 2,
                   {"Should be in the range of 0Hz to 25127499.988299Hz"}, {"S", "S"}},

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -603,6 +604,12 @@ Program::~Program() {
   if (master_ >= 0) ::close(master_);
 }
 
+std::string Program::terminalPath() const {
+  char name[128] = {};
+  if (master_ < 0 || ::ptsname_r(master_, name, sizeof name) != 0) return {};
+  return name;
+}
+
 bool Program::running() {
   reap(false);
   return pid_ > 0 && !exit_;
@@ -763,6 +770,45 @@ std::string Program::dump() const {
 }
 
 // ------------------------------------------------- runs without a terminal
+
+std::string_view outputBeforeHandBack(std::string_view output) {
+  const std::size_t at = output.rfind("\x1b[0m");
+  return at == std::string_view::npos ? output : output.substr(0, at);
+}
+
+std::unique_ptr<Screen> screenBeforeHandBack(const Program& run) {
+  auto screen = std::make_unique<Screen>();
+  screen->feed(outputBeforeHandBack(run.output()));
+  return screen;
+}
+
+::testing::AssertionResult handedBackCleanly(const Program& run) {
+  const std::string& output = run.output();
+  const std::string_view before = outputBeforeHandBack(output);
+  if (before.size() == output.size()) {
+    return ::testing::AssertionFailure() << "no SGR 0 at the end; the output ended \""
+                                         << visible(output.substr(output.size() - std::min<std::size_t>(output.size(), 40)))
+                                         << "\"";
+  }
+  Screen left;
+  left.feed(before);
+  const std::string expected = left.cursor().column == 1 ? "\x1b[0m" : "\x1b[0m\r\n";
+  std::string tail = output.substr(before.size());
+  // Where the keyboard is no terminal, the terminal keeps its output
+  // processing, which writes a line end's LF as CR LF.
+  if (tail.ends_with("\r\r\n")) tail.erase(tail.size() - 2, 1);
+  if (tail != expected) {
+    return ::testing::AssertionFailure() << "the hand-back was \"" << visible(tail) << "\", expected \""
+                                         << visible(expected) << "\" (the cursor was in column "
+                                         << left.cursor().column << ")";
+  }
+  const Screen& screen = run.screen();
+  if (screen.penColour() != kDefaultColour || screen.penBackground() != kDefaultColour ||
+      screen.cursor().column != 1) {
+    return ::testing::AssertionFailure() << "not handed back clean:\n" << screen.dump();
+  }
+  return ::testing::AssertionSuccess();
+}
 
 bool isUtcTimestamp(std::string_view text) {
   static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";

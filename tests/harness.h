@@ -244,6 +244,9 @@ class Program {
   void writeInput(std::string_view bytes);
   void closeInput();
   void signal(int signalNumber);
+  /// The path of the program's terminal (the pseudo-terminal's slave side),
+  /// for another process that writes to the same screen.
+  std::string terminalPath() const;
 
   /// Takes in output for the given time, without expecting anything.
   void pumpFor(Millis duration);
@@ -294,6 +297,23 @@ class Program {
   std::optional<TermSettings> after_;
   std::chrono::steady_clock::time_point lastOutput_;
 };
+
+// ------------------------------------------ handing the screen back at the end
+
+/// What a run wrote before it handed its screen back: everything in front of
+/// the last SGR 0 ("\x1b[0m"), which the program writes for nothing else;
+/// the whole output when there is none.
+std::string_view outputBeforeHandBack(std::string_view output);
+
+/// The screen as the program left it before handing it back (what
+/// outputBeforeHandBack gives, on a fresh emulator).
+std::unique_ptr<Screen> screenBeforeHandBack(const Program& run);
+
+/// The run handed its screen back as a terminal that outlives it needs:
+/// the output ends with SGR 0, then a line end exactly when the cursor was
+/// not in column 1 before; the pen is the terminal's default again and the
+/// cursor in column 1.
+::testing::AssertionResult handedBackCleanly(const Program& run);
 
 // ------------------------------------------------- runs without a terminal
 

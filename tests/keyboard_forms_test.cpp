@@ -1,5 +1,6 @@
 // Keys as terminals really send them: a tab inside a typed line, Alt with a
-// command letter, and Enter as CR LF.
+// command letter, Enter as CR LF, and the reports a terminal sends back when
+// something asked it (which are no keys at all).
 
 #include "tests/harness.h"
 
@@ -45,6 +46,37 @@ TEST_F(KeyboardForms, EnterAsCrLfIsOneEnter) {
   ASSERT_TRUE(typeAndWaitForStatus("5\r\n"));
   // 5 Hz is word 427.32.
   EXPECT_EQ(commandsSinceStartUp(), (std::vector<std::string>{"F=000001ABSN000001", "S"}));
+}
+
+// A window title report holds the letters b, a, s and h: key B would send
+// 8388608 Hz and S query the status. Taken whole, it sends nothing, also
+// when it arrives in two reads with a pause between them; nor do a
+// clipboard report (with "c", the clear key), a terminal's answer to a
+// device-attributes query, and a focus report.
+TEST_F(KeyboardForms, TerminalReportsInTheCommandLoopSendNothing) {
+  ASSERT_TRUE(startUp());
+  program_->type("\x1b]lb");
+  program_->pumpFor(100ms);
+  program_->type("ash\x1b\\");
+  program_->type("\x1b]52;c;U0I9\x07\x1b[?64;1;2c\x1b[I");
+  ASSERT_TRUE(program_->waitForIdle());
+  EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{}) << program_->dump();
+  ASSERT_TRUE(typeAndWaitForStatus("S"));
+  EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{"S"});
+}
+
+// Inside a typed line a colour report would be typed text: "11;rgb:..." in
+// front of the 5 makes the line read as 11 Hz. Dropped, the line is "5".
+TEST_F(KeyboardForms, ATerminalReportInsideATypedLineIsNoText) {
+  ASSERT_TRUE(startUp());
+  const int row = program_->cursor().row;
+  program_->type("F");
+  ASSERT_TRUE(program_->waitForText("Decimal Output Frequency"));
+  program_->type("\x1b]11;rgb:0000/0000/0000\x1b\\");
+  ASSERT_TRUE(typeAndWaitForStatus("5\r"));
+  // 5 Hz is word 427.32.
+  EXPECT_EQ(commandsSinceStartUp(), (std::vector<std::string>{"F=000001ABSN000001", "S"}));
+  EXPECT_TRUE(program_->row(row).ends_with("Decimal Output Frequency 5")) << program_->dump();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The command loop's keys: ignored keys, clear, help and quit.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "tests/harness.h"
@@ -49,12 +52,13 @@ class IgnoredKeys : public ::testing::TestWithParam<IgnoredKey> {};
 
 // A key that matches no row leaves no trace: a run with it before "Q" ends
 // exactly like a run with "Q" alone (the echo "Q" lands in column 1, on the
-// same row), and the device hears nothing more.
+// same row, and the screen is handed back on the row below), and the device
+// hears nothing more.
 TEST_P(IgnoredKeys, DoNothing) {
   const Outcome plain = runTyping("Q");
   ASSERT_EQ(plain.exit, ExitStatus::exited(0));
-  ASSERT_EQ(plain.cursor.column, 2);
-  ASSERT_EQ(plain.rows[static_cast<size_t>(plain.cursor.row - 1)], "Q");
+  ASSERT_EQ(plain.cursor.column, 1);
+  ASSERT_EQ(plain.rows[static_cast<size_t>(plain.cursor.row - 2)], "Q");
 
   const Outcome withKey = runTyping(GetParam().bytes + "Q");
   EXPECT_EQ(withKey.exit, ExitStatus::exited(0));
@@ -90,6 +94,26 @@ TEST_F(Keys, ClearLeavesOnlyTheNewStatusLineOnTheTopRow) {
   run.type("Q");
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
   EXPECT_EQ(run.row(2), "Q");
+  EXPECT_EQ(run.cursor(), (Position{3, 1}));
+}
+
+// Another process writes to the same terminal while the program waits for
+// a key, leaving the cursor behind its text: the next key's echo still
+// lands in column 1, and the status line covers the rest.
+TEST_F(Keys, TheEchoLandsInColumnOneAfterAnotherProcessWrote) {
+  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(program_->waitForIdle());
+  const int row = program_->cursor().row;
+  const int other = ::open(program_->terminalPath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0) << program_->terminalPath();
+  EXPECT_EQ(::write(other, "hello", 5), 5);
+  ::close(other);
+  ASSERT_TRUE(program_->waitForText("hello"));
+  ASSERT_EQ(program_->cursor(), (Position{row, 6})) << program_->dump();
+  ASSERT_TRUE(typeAndWaitForStatus("S"));
+  EXPECT_TRUE(program_->row(row).starts_with("S R=")) << program_->dump();
+  EXPECT_TRUE(statusLineAt(program_->screen(), row)) << program_->dump();
+  EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{"S"});
 }
 
 /// Number of times `text` occurs in `in`.
@@ -109,7 +133,7 @@ TEST_P(HelpKeys, ShowTheHelpLinesThenAStatusLine) {
   Program& run = startProgram();
   run.type(GetParam() + "Q");
   ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0));
-  const int quitRow = run.cursor().row;
+  const int quitRow = run.cursor().row - 1;
   ASSERT_EQ(run.row(quitRow), "Q") << run.dump();
   EXPECT_TRUE(helpBlockAt(run.screen(), quitRow - 10, "?"));
   EXPECT_TRUE(statusLineAt(run.screen(), quitRow - 1));
@@ -125,7 +149,7 @@ TEST_F(Keys, HelpRepeatsEveryTimeAndTheTitleNever) {
   Program& run = start();
   run.type("?/Q");
   ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0));
-  const int quitRow = run.cursor().row;
+  const int quitRow = run.cursor().row - 1;
   ASSERT_EQ(run.row(quitRow), "Q") << run.dump();
   for (int block : {quitRow - 20, quitRow - 10}) {
     EXPECT_TRUE(helpBlockAt(run.screen(), block, "?"));
@@ -138,7 +162,10 @@ TEST_F(Keys, HelpRepeatsEveryTimeAndTheTitleNever) {
 class QuitKeys : public EndToEnd, public ::testing::WithParamInterface<std::string> {};
 
 // Quit echoes "Q", leaves the screen as it was with the cursor behind the
-// echo and the pen bright white, and gives the terminal back as it found it.
+// echo and the pen bright white; then, as the terminal outlives the program,
+// hands it back as it found it: its settings, its own colours and the cursor
+// on the row below the echo, so that the shell's prompt does not start
+// behind the "Q" in bright white.
 TEST_P(QuitKeys, EndTheProgramKeepingTheScreen) {
   writeConfig();
   ASSERT_TRUE(startSimulator());
@@ -146,21 +173,29 @@ TEST_P(QuitKeys, EndTheProgramKeepingTheScreen) {
   run.type(GetParam());
   ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0));
 
-  const Position at = run.cursor();
-  EXPECT_EQ(run.row(at.row), "Q") << run.dump();
+  const auto left = screenBeforeHandBack(run);
+  const Position at = left->cursor();
+  EXPECT_EQ(left->row(at.row), "Q") << left->dump();
   EXPECT_EQ(at.column, 2);
-  EXPECT_EQ(run.screen().penColour(), 15) << run.dump();
+  EXPECT_EQ(left->penColour(), 15) << left->dump();
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
   EXPECT_TRUE(titleLineAt(run.screen(), 1, 1));
 
-  // Nothing after the echo changed what the screen showed.
+  // Nothing between the echo and the hand-back changed what the screen showed.
   const size_t echo = run.output().rfind('Q');
   ASSERT_NE(echo, std::string::npos);
   Screen atEcho;
   atEcho.feed(std::string_view(run.output()).substr(0, echo + 1));
-  EXPECT_EQ(run.screen().rows(), atEcho.rows())
+  EXPECT_EQ(left->rows(), atEcho.rows())
       << "after the echo came: \"" << visible(run.output().substr(echo + 1)) << "\"";
-  EXPECT_EQ(run.cursor(), atEcho.cursor());
+  EXPECT_EQ(at, atEcho.cursor());
+
+  // The hand-back moves to the next row and changes nothing on the screen.
+  EXPECT_TRUE(handedBackCleanly(run));
+  EXPECT_EQ(run.screen().rows(), atEcho.rows());
+  EXPECT_EQ(run.cursor(), (Position{at.row + 1, 1}));
+  EXPECT_EQ(run.screen().penColour(), kDefaultColour);
+  EXPECT_EQ(run.screen().penBackground(), kDefaultColour);
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, QuitKeys, ::testing::Values("Q", "q"),

@@ -1,6 +1,7 @@
 // Signals from outside, beyond the three that ending_test covers: every one
-// whose default action ends the process hands the terminal back first and
-// still ends the program by that signal; stop and continue keep the
+// whose default action ends the process hands the terminal back first (its
+// settings, its colours, a fresh line) and still ends the program by that
+// signal; stop and continue keep the
 // keyboard usable.
 
 #include <signal.h>
@@ -52,6 +53,7 @@ TEST_P(EndingSignals, GiveTheTerminalBackAndEndByTheSignal) {
   program_->signal(c.signal);
   EXPECT_EQ(program_->waitForExit(), ExitStatus::signalled(c.signal)) << program_->dump();
   EXPECT_EQ(program_->termiosAfter(), program_->termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(*program_));
   EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{});
 }
 
@@ -67,6 +69,7 @@ TEST_P(EndingSignals, GiveTheTerminalBackDuringARunawayLoop) {
   program_->signal(c.signal);
   EXPECT_EQ(program_->waitForExit(), ExitStatus::signalled(c.signal)) << program_->dump();
   EXPECT_EQ(program_->termiosAfter(), program_->termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(*program_));
   EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{});
 }
 

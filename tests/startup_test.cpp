@@ -89,6 +89,32 @@ TEST_F(Startup, FirstCommandToTheDeviceIsTheStatusQuery) {
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
 }
 
+// --keep-frequency: one status query and no frequency command at start-up;
+// item 2 is not read at all, so a file without it, or with a word there,
+// starts as well. The keys work as ever.
+TEST_F(Startup, KeepFrequencySendsNoStartUpFrequency) {
+  for (const std::string config : {"COM1\r\n", "COM1\r\nkeep\r\n", "COM1\r\n8388608\r\n"}) {
+    SCOPED_TRACE(visible(config));
+    TempDir dir;
+    dir.write("FE5680A.CFG", config);
+    Simulator sim(dir);
+    ASSERT_TRUE(sim.start());
+    ProgramOptions options;
+    options.arguments = {"--keep-frequency"};
+    Program run(dir, options);
+    run.addDiagnostics([&] { return sim.messages(); });
+    ASSERT_TRUE(run.waitForStatusLines(1));
+    ASSERT_TRUE(run.waitForIdle());
+    EXPECT_EQ(run.statusLinesWritten(), 1u);
+    EXPECT_TRUE(statusLineAt(run.screen(), 18)) << run.dump();
+    EXPECT_TRUE(run.screen().contains("10000000.004566 Hz 32F0B146 hex")) << run.dump();
+    run.type("SQ");
+    ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+    EXPECT_EQ(run.statusLinesWritten(), 2u);
+    EXPECT_EQ(sim.log(), (std::vector<std::string>{"S", "S"}));
+  }
+}
+
 struct ConfigCase {
   const char* name;
   std::string config;
@@ -106,7 +132,8 @@ TEST_P(ConfigForms, StartNormally) {
   run.type("Q");
   ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
   EXPECT_FALSE(run.screen().findRowStartingWith("Error")) << run.dump();
-  EXPECT_EQ(run.row(run.cursor().row), "Q") << run.dump();
+  EXPECT_EQ(run.row(run.cursor().row - 1), "Q") << run.dump();
+  EXPECT_TRUE(handedBackCleanly(run));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 }
 

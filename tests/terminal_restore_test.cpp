@@ -56,7 +56,8 @@ TEST_P(EndingWords, EndTheProgramAndGiveTheTerminalBack) {
   }
   EXPECT_FALSE(program_->screen().findRowStartingWith(" 99 ")) << "a word after the end ran\n"
                                                                << program_->dump();
-  EXPECT_EQ(program_->screen().penColour(), 14) << program_->dump();
+  EXPECT_EQ(screenBeforeHandBack(*program_)->penColour(), 14) << program_->dump();
+  EXPECT_TRUE(handedBackCleanly(*program_));
   EXPECT_EQ(commandsAfterStartUp(), std::vector<std::string>{});
 }
 
@@ -83,6 +84,10 @@ TEST_P(SignalsInAnEntry, RestoreTheTerminalWhileALineIsTyped) {
   program_->signal(GetParam());
   EXPECT_EQ(program_->waitForExit(), ExitStatus::signalled(GetParam())) << program_->dump();
   EXPECT_EQ(program_->termiosAfter(), program_->termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(*program_));
+  // The line typed so far stays; the prompt comes on the row below it.
+  EXPECT_TRUE(program_->row(program_->cursor().row - 1).ends_with("Decimal Output Frequency 12 3"))
+      << program_->dump();
   EXPECT_EQ(commandsAfterStartUp(), std::vector<std::string>{});
 }
 
@@ -95,6 +100,7 @@ TEST_P(SignalsInAnEntry, RestoreTheTerminalDuringARunawayLoop) {
   program_->signal(GetParam());
   EXPECT_EQ(program_->waitForExit(), ExitStatus::signalled(GetParam())) << program_->dump();
   EXPECT_EQ(program_->termiosAfter(), program_->termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(*program_));
   EXPECT_EQ(commandsAfterStartUp(), std::vector<std::string>{});
 }
 
