@@ -125,7 +125,11 @@ std::optional<std::string> expressionRefusal(const CommandLine& line) {
     return std::nullopt;
   }
   const std::optional<numentry::LineFault> fault = numentry::strictLineFault(line.argument);
-  if (!fault) return std::nullopt;
+  // An empty calc shows the 0 it starts with; set and ref would send the
+  // device's own value back, which nobody asks for on purpose.
+  if (!fault || (fault->kind == numentry::LineFault::Kind::NoToken && line.command == Command::Calc)) {
+    return std::nullopt;
+  }
   std::string shown = "'";
   shown += devicelink::screenSafe(fault->text);
   shown += '\'';
@@ -139,6 +143,9 @@ std::optional<std::string> expressionRefusal(const CommandLine& line) {
       reason = fault->text.front() == ',' ? "EXPR ends at its first comma: " : "EXPR ends at its closing quote: ";
       reason += shown;
       reason += " would be ignored";
+      break;
+    case numentry::LineFault::Kind::NoToken:
+      reason = "EXPR is empty";
       break;
   }
   return reason;

@@ -17,6 +17,7 @@ std::optional<LineFault> strictLineFault(std::string_view line) {
   // reads no token but these.
   LevelTokens tokens;
   tokens.assign(typed.item);
+  if (tokens.size() == 0) return LineFault{LineFault::Kind::NoToken, ""};
   for (int i = 0; i < tokens.size(); ++i) {
     const LevelToken& token = tokens[i];
     if (token.word != nullptr) continue;

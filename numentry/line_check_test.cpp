@@ -14,7 +14,7 @@ using Kind = LineFault::Kind;
 
 TEST(StrictLineFaultTest, AcceptsWordsAndWholeNumbersOnly) {
   for (const char* line : {"10e6", "4 +", "  DUP . 8388608  ", "REF .5 +", "&H10 2 *", "1 IF 5 ELSE 6 THEN",
-                           "3 0 DO R@ LOOP", "-4", "\"5 6\"", "\"5 6\"  ", "",  "   ", "2 SQUARE",
+                           "3 0 DO R@ LOOP", "-4", "\"5 6\"", "\"5 6\"  ", "2 SQUARE",
                            "R>D D>R S? CLS", "BYE"}) {
     EXPECT_EQ(strictLineFault(line), std::nullopt) << '\'' << line << '\'';
   }
@@ -42,6 +42,10 @@ TEST(StrictLineFaultTest, NamesTheFirstTokenTheLoopWouldReadAsZeroOrInPart) {
       {"xyz,1", Kind::TextAfterItem, ",1"},  // the dropped text first
       {"\"1,2\" DROP", Kind::TextAfterItem, " DROP"},
       {"\"1,2\"", Kind::UnknownToken, "1,2"},
+      {"", Kind::NoToken, ""},
+      {"   ", Kind::NoToken, ""},
+      {"\"\"", Kind::NoToken, ""},
+      {"\"  \"  ", Kind::NoToken, ""},
   };
   for (const Case& c : cases) {
     const std::optional<LineFault> fault = strictLineFault(c.line);

@@ -287,6 +287,12 @@ INSTANTIATE_TEST_SUITE_P(
         // included. Every number form still goes.
         DeviceCase{"SetRadixNumber", {"set", "&H989680"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
         DeviceCase{"SetUnitGluedOn", {"set", "10MHz"}, {}, "", "unknown word '10MHz'\n", 1},
+        // An unset shell variable ("$F") would otherwise send the device's
+        // own frequency back through hertz, which need not give its word.
+        DeviceCase{"SetEmpty", {"set", ""}, {}, "", "EXPR is empty\n", 1},
+        DeviceCase{"SetBlank", {"set", "   "}, {}, "", "EXPR is empty\n", 1},
+        DeviceCase{"RefQuotedEmpty", {"ref", "\"\""}, {}, "", "EXPR is empty\n", 1},
+        DeviceCase{"DryRunSetEmpty", {"--dry-run", "set", ""}, {}, "", "EXPR is empty\n", 1},
         DeviceCase{"SetUnitApart", {"set", "10 MHz"}, {}, "", "unknown word 'MHz'\n", 1},
         DeviceCase{"SetNoSuchWord", {"set", "1e7 SQRT"}, {}, "", "unknown word 'SQRT'\n", 1},
         DeviceCase{"SetCLanguageHex", {"set", "0x989680"}, {}, "", "unknown word '0x989680'\n", 1},
