@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/small_file.h"
+
 namespace platform {
 namespace {
 
@@ -37,20 +39,6 @@ std::optional<ProcessEntry> parseStat(const std::string& text) {
   long ppid = 0, group = 0;
   if (!(rest >> state >> ppid >> group >> entry.session >> entry.ttyNr)) return std::nullopt;
   return entry;
-}
-
-/// The file's first 4 KiB (a stat line is far shorter); empty when it cannot
-/// be read.
-std::string readSmallFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  char text[4096];
-  ssize_t n;
-  do {
-    n = ::read(fd, text, sizeof text);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
 bool allDigits(const char* name) {

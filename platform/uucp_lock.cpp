@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/terminal_guard.h"
+#include "platform/small_file.h"
 
 namespace platform {
 namespace {
@@ -24,19 +25,6 @@ std::string lastPart(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-/// The file's first 4 KiB; empty when it cannot be read.
-std::string readSmallFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  char text[4096];
-  ssize_t n;
-  do {
-    n = ::read(fd, text, sizeof text);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
 /// When the process started, in seconds since the epoch (Linux: its stat
