@@ -13,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/terminal_guard.h"
+#include "platform/posix/terminal_guard.h"
 
 namespace platform {
 

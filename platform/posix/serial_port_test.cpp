@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_pty.h"
+#include "platform/posix/test_pty.h"
 
 namespace platform {
 namespace {
