@@ -119,7 +119,10 @@ TEST_F(WindowsSmoke, PortThatIsNotThereIsError68InWords) {
   EXPECT_EQ(simLog(), std::vector<std::string>{});
 }
 
-// The interactive program in a terminal: the start-up, one key, Q.
+// The interactive program in a terminal: the start-up, one key, Q. That a
+// second program finds the port in use is Windows' own lock (the exclusive
+// open), which Wine does not keep: measured, a second run opened COM1 and
+// sent its "S". It is not tested here.
 TEST_F(WindowsSmoke, InteractiveStartAKeyAndQuit) {
   ASSERT_TRUE(device());
   ProgramOptions options;
