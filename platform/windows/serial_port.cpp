@@ -36,8 +36,8 @@ class WindowsSerialPort final : public SerialPort {
   void close() override;
 
  private:
-  /// Sets the read time-outs for one wait of `ms` (MAXDWORD: no limit),
-  /// only when they change.
+  /// Sets the read time-out to `ms` (0: none, for bytes already there),
+  /// only when it changes.
   bool setReadWait(DWORD ms);
 
   HANDLE port_;
@@ -67,20 +67,15 @@ WriteResult WindowsSerialPort::write(std::string_view bytes) {
 
 bool WindowsSerialPort::setReadWait(DWORD ms) {
   if (readWaitSet_ && readWait_ == ms) return true;
-  // The documented combination for "what has arrived at once, else wait up
-  // to the constant for the first byte"; the constant may not be MAXDWORD,
-  // so an unlimited wait is a loop of long ones.
+  // A plain total time-out, no interval time-out: the form every driver
+  // (and Wine) keeps to the letter. 0 waits for ever, which reads of bytes
+  // that have arrived already never do.
   COMMTIMEOUTS t{};
-  t.ReadIntervalTimeout = MAXDWORD;
-  t.ReadTotalTimeoutMultiplier = MAXDWORD;
-  t.ReadTotalTimeoutConstant = ms == MAXDWORD ? MAXDWORD - 1 : ms;
+  t.ReadIntervalTimeout = 0;
+  t.ReadTotalTimeoutMultiplier = 0;
+  t.ReadTotalTimeoutConstant = ms;
   t.WriteTotalTimeoutMultiplier = 0;
   t.WriteTotalTimeoutConstant = 0;
-  if (ms == 0) {
-    // No wait at all: what has arrived, or nothing.
-    t.ReadTotalTimeoutMultiplier = 0;
-    t.ReadTotalTimeoutConstant = 0;
-  }
   if (!::SetCommTimeouts(port_, &t)) return false;
   readWait_ = ms;
   readWaitSet_ = true;
@@ -94,16 +89,28 @@ ReadResult WindowsSerialPort::readByte(std::chrono::milliseconds timeout) {
   const bool unlimited = timeout.count() >= 0x7fffffff;
   const Clock::time_point deadline = unlimited ? Clock::time_point::max() : Clock::now() + timeout;
   for (;;) {
-    DWORD waitMs = MAXDWORD;
-    if (!unlimited) {
+    // What has arrived is taken at once, all of it; with nothing there, one
+    // byte is waited for, at most until the deadline. (The "return what is
+    // there, else wait for the first byte" time-outs are not kept by every
+    // driver: under Wine such a read waited out its whole time-out while
+    // bytes came in.)
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(port_, &errors, &status)) return failedWith(::GetLastError());
+    DWORD want = 1;
+    DWORD waitMs = 0;
+    if (status.cbInQue > 0) {
+      want = status.cbInQue < sizeof received_ ? status.cbInQue : static_cast<DWORD>(sizeof received_);
+    } else if (unlimited) {
+      waitMs = MAXDWORD - 1;
+    } else {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      waitMs = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+      if (left.count() <= 0) return {ReadResult::Kind::TimedOut, 0, {}};
+      waitMs = static_cast<DWORD>(left.count());
     }
     if (!setReadWait(waitMs)) return failedWith(::GetLastError());
     DWORD n = 0;
-    if (!::ReadFile(port_, received_, sizeof received_, &n, nullptr)) {
-      return failedWith(::GetLastError());
-    }
+    if (!::ReadFile(port_, received_, want, &n, nullptr)) return failedWith(::GetLastError());
     if (n > 0) {
       next_ = 0;
       end_ = n;
