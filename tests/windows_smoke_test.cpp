@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,28 @@ class WindowsSmoke : public EndToEnd {
   void SetUp() override {
     setup_ = wineSetup();
     if (!setup_) GTEST_SKIP() << "FE5680A_WINE, FE5680A_WINDOWS_EXE and FE5680A_WINE_COM1 unset";
+    ASSERT_TRUE(onlyComOneIsMapped());
+  }
+
+  /// Wine maps this machine's own ports (/dev/ttyS0 ...) at every start of
+  /// its server; scripts/wine-setup takes those links away. Before anything
+  /// runs: COM1 must lead to the tests' link, and no other port be left.
+  ::testing::AssertionResult onlyComOneIsMapped() const {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix == nullptr) return ::testing::AssertionFailure() << "WINEPREFIX unset";
+    const std::filesystem::path devices = std::filesystem::path(prefix) / "dosdevices";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(devices, error)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("com")) continue;
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      if (name != "com1" || target != setup_->com1) {
+        return ::testing::AssertionFailure()
+               << "Wine maps " << name << " to " << target << " (run scripts/run-windows-tests)";
+      }
+    }
+    if (error) return ::testing::AssertionFailure() << devices << ": " << error.message();
+    return ::testing::AssertionSuccess();
   }
 
   /// FE5680A.CFG naming COM1, the simulator there, Wine's COM1 led to it.
@@ -144,6 +167,44 @@ TEST_F(WindowsSmoke, InteractiveStartAKeyAndQuit) {
   EXPECT_EQ(program.waitForExit(30s), ExitStatus::exited(0));
   EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S", "F=32F0B147SN000001", "S"}));
   EXPECT_TRUE(program.screen().contains("Test  program to  operate an  FE-5680A")) << program.dump();
+  // The documents are those beside the .exe in the zip.
+  EXPECT_TRUE(program.screen().contains("For FE-5680A operators <README.txt beside fe5680a.exe>"))
+      << program.dump();
+  // The console is handed back on a fresh line. (Its colours come back in
+  // the console, OwnConsole.ModesAndColoursComeBack; Wine's console shows
+  // a colour only once characters are written in it.)
+  EXPECT_EQ(program.cursor().column, 1) << program.dump();
+}
+
+// A fatal error (std::exit deep in the start-up) hands the console back as
+// well: the port named in FE5680A.CFG leads nowhere.
+TEST_F(WindowsSmoke, AFatalErrorHandsTheConsoleBack) {
+  writeConfig("COM2\r\n10000000\r\n");
+  ProgramOptions options;
+  options.path = setup_->wine;
+  options.arguments = {setup_->exe};
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(60s), ExitStatus::exited(68));
+  EXPECT_TRUE(program.screen().contains("Error 68 at pgm-ctr")) << program.dump();
+  EXPECT_EQ(program.cursor().column, 1) << program.dump();
+}
+
+// The Windows console layer's own tests that need a console: Wine makes
+// one for a program on a terminal, never under ctest's pipes (where they
+// skip).
+TEST_F(WindowsSmoke, ConsoleTestsRunOnAConsole) {
+  const std::string exe = setup_->exe;
+  const std::string tests = exe.substr(0, exe.rfind('/') + 1) + "platform/platform_tests.exe";
+  ProgramOptions options;
+  options.path = setup_->wine;
+  options.arguments = {tests, "--gtest_filter=OwnConsole.*", "--gtest_color=no"};
+  Program& program = startProgram(options);
+  EXPECT_EQ(program.waitForExit(60s), ExitStatus::exited(0)) << program.dump();
+  std::string text;
+  for (const std::string& row : program.screen().scrolledOff()) text += row + "\n";
+  for (const std::string& row : program.screen().rows()) text += row + "\n";
+  EXPECT_NE(text.find("[  PASSED  ] 4 tests."), std::string::npos) << text;
+  EXPECT_EQ(text.find("SKIPPED"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -225,6 +225,9 @@ void WindowsConsole::moveToColumn(int column) {
   flush();
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (screenLost_ || !::GetConsoleScreenBufferInfo(out_, &info)) return;
+  // Where the cursor stands already it is left alone: Wine's console draws
+  // the character before it once more on such a move.
+  if (info.dwCursorPosition.X == column - 1) return;
   ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(column - 1), info.dwCursorPosition.Y});
 }
 
