@@ -1,7 +1,8 @@
 // The console path of WindowsConsole on a console of the test's own
 // (AllocConsole): keys put into its input as events, and the console's
 // modes and colours after the object is gone. Skipped where no console can
-// be made.
+// be made. Ctrl-Break is not tested: it comes as a control event, and Wine
+// refuses to make one (GenerateConsoleCtrlEvent fails).
 
 #include <string>
 #include <vector>
