@@ -24,6 +24,10 @@ std::atomic<WindowsConsole*> gLiveConsoles[4] = {};
 // a signal after all); wakes a wait for a key.
 HANDLE gBreakEvent = nullptr;
 std::atomic<int> gBreaks{0};
+// Set once a console reads its keys from the console's input. With keys
+// from a pipe nobody would take a Ctrl-C as a key: it ends the program, as
+// on Linux, where such a terminal stays cooked and Ctrl-C is SIGINT.
+std::atomic<bool> gKeysFromConsole{false};
 
 void registerLive(WindowsConsole* console) {
   for (auto& slot : gLiveConsoles) {
@@ -56,10 +60,14 @@ BOOL WINAPI onConsoleControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      // A key, as Ctrl-C is in raw mode on Linux.
-      ++gBreaks;
-      if (gBreakEvent != nullptr) ::SetEvent(gBreakEvent);
-      return TRUE;
+      if (gKeysFromConsole) {
+        // A key, as Ctrl-C is in raw mode on Linux.
+        ++gBreaks;
+        if (gBreakEvent != nullptr) ::SetEvent(gBreakEvent);
+        return TRUE;
+      }
+      restoreAll();
+      return FALSE;
     default:
       // The window closes, the user logs off, the machine shuts down: the
       // process ends once this returns, with the console as it was found.
@@ -121,6 +129,7 @@ WindowsConsole::WindowsConsole(HANDLE input, HANDLE output) : in_(input), out_(o
   if (::GetConsoleMode(in_, &savedInMode_) != 0) {
     // No line input, no echo, no Ctrl-C signal: every key an event.
     consoleIn_ = ::SetConsoleMode(in_, ENABLE_EXTENDED_FLAGS) != 0;
+    if (consoleIn_) gKeysFromConsole = true;
   }
   registerLive(this);
   if (!consoleIn_) {

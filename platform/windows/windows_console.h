@@ -22,7 +22,9 @@ namespace platform {
 /// Ctrl-Break likewise (through the console's control handler); the keys
 /// are those of consoleKeyText. Input that is not a console (a pipe, a
 /// file) is the bytes of the keys typed, decoded as on Linux from a pipe
-/// (KeyDecoder), read by a thread of its own so that a poll never blocks.
+/// (KeyDecoder), read by a thread of its own so that a poll never blocks;
+/// Ctrl-C and Ctrl-Break in a console then end the program, the console
+/// put back first.
 ///
 /// Output to a console draws through the console API: colours as text
 /// attributes (palette index = attribute bits), clearScreen fills the
