@@ -76,10 +76,18 @@ BOOL WINAPI onConsoleControl(DWORD event) {
   }
 }
 
+// A crash (an access violation, say) ends the process too: the console is
+// put back first, then Windows goes on as it would.
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+  restoreAll();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 void installHandlers() {
   static const bool installed = [] {
     gBreakEvent = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    ::SetUnhandledExceptionFilter(onCrash);
     return std::atexit(restoreOnExit) == 0;
   }();
   (void)installed;

@@ -34,8 +34,9 @@ namespace platform {
 /// screen (see Console::screenLost).
 ///
 /// The console's input and output modes and its colours as found are put
-/// back on destruction, at std::exit and when the console closes (or the
-/// user logs off), and the cursor is left on a fresh line.
+/// back on destruction, at std::exit, when the console closes (or the user
+/// logs off), on Ctrl-C with keys from a pipe and on a crash, and the cursor
+/// is left on a fresh line.
 class WindowsConsole : public Console {
  public:
   WindowsConsole(HANDLE input, HANDLE output);
