@@ -160,13 +160,17 @@ TEST_F(WindowsSmoke, InteractiveStartAKeyAndQuit) {
     return rows;
   };
   ASSERT_TRUE(program.waitUntil([&] { return statusRows() >= 2; }, 60s, "the start-up's two status lines"));
+  // The screen of the Linux program, line for line.
+  for (int line = 1; line <= 8; ++line) EXPECT_TRUE(titleLineAt(program.screen(), line, line));
+  EXPECT_TRUE(helpBlockAt(program.screen(), 9, ""));
+  EXPECT_TRUE(statusLineAt(program.screen(), 18));
+  EXPECT_TRUE(statusLineAt(program.screen(), 19));
   program.type("]");
   ASSERT_TRUE(program.waitUntil([&] { return statusRows() >= 3; }, 30s, "the status line after ]"));
   EXPECT_TRUE(program.screen().contains("32F0B147 hex")) << program.dump();
   program.type("Q");
   EXPECT_EQ(program.waitForExit(30s), ExitStatus::exited(0));
   EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S", "F=32F0B147SN000001", "S"}));
-  EXPECT_TRUE(program.screen().contains("Test  program to  operate an  FE-5680A")) << program.dump();
   // The documents are those beside the .exe in the zip.
   EXPECT_TRUE(program.screen().contains("For FE-5680A operators <README.txt beside fe5680a.exe>"))
       << program.dump();

@@ -219,8 +219,9 @@ void WindowsConsole::clearScreen() {
   DWORD written = 0;
   ::FillConsoleOutputCharacterA(out_, ' ', cells, COORD{0, 0}, &written);
   ::FillConsoleOutputAttribute(out_, attributes_, cells, COORD{0, 0}, &written);
-  // The top of the window, which is where the first line shows.
-  ::SetConsoleCursorPosition(out_, COORD{0, info.srWindow.Top});
+  // As "cls" does: the whole buffer blank, the cursor (and with it the
+  // window) at the top.
+  ::SetConsoleCursorPosition(out_, COORD{0, 0});
 }
 
 void WindowsConsole::setForeground(int colour) {
