@@ -66,9 +66,9 @@ class WindowsSmoke : public EndToEnd {
   }
 
   /// FE5680A.CFG naming COM1, the simulator there, Wine's COM1 led to it.
-  [[nodiscard]] bool device() {
+  [[nodiscard]] bool device(std::vector<std::string> simOptions = {}) {
     writeConfig();
-    if (!startSimulator()) return false;
+    if (!startSimulator(std::move(simOptions))) return false;
     const std::string next = setup_->com1 + ".next";
     std::remove(next.c_str());
     // Replaced in one step, so that Wine never finds the name missing.
@@ -127,6 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
         SmokeCase{"SetOutOfRange", {"set", "30e6"}, {"S"}, "",
                   "Should be in the range of 0Hz to 25127499.988299Hz\n", 1}),
     CaseName());
+
+// Replies that come a character at a time, as at 9600 baud, and one that
+// comes only after a second: read as the Linux program reads them.
+TEST_F(WindowsSmoke, RepliesAtTheDevicesPaceAreReadWhole) {
+  for (const std::vector<std::string>& pace : {std::vector<std::string>{"--pace"},
+                                               std::vector<std::string>{"--delay-ms", "1000"}}) {
+    SCOPED_TRACE(pace.front());
+    ASSERT_TRUE(device(pace));
+    CommandResult result = runCommand(exe({"step", "1"}), 60s, setup_->wine);
+    EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+    EXPECT_EQ(result.out, "R=50255000.000000Hz F=32F0B147SN000001        10000000.016267 Hz 32F0B147 hex\n");
+    EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B147SN000001", "S"}));
+    sim_.reset();
+    dir_.remove("sim.log");
+  }
+}
 
 // A port that is not there: error 68 with Windows' own words, nothing sent
 // anywhere (the simulator stays at COM1 and hears nothing). COM5 is where
