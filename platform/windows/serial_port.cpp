@@ -123,9 +123,10 @@ ReadResult WindowsSerialPort::readByte(std::chrono::milliseconds timeout) {
 
 void WindowsSerialPort::close() {
   if (port_ == INVALID_HANDLE_VALUE) return;
-  ::EscapeCommFunction(port_, CLRDTR);
-  // As serial tools do: the next user of the port finds it as we did.
+  // As serial tools do: the next user of the port finds it as we did,
+  // except for DTR, which goes down last (the state found may raise it).
   ::SetCommState(port_, &found_);
+  ::EscapeCommFunction(port_, CLRDTR);
   ::CloseHandle(port_);
   port_ = INVALID_HANDLE_VALUE;
 }
