@@ -1,6 +1,4 @@
 #pragma once
-
-#include <csignal>
 // Exit statuses of command mode. A fatal error ends with its error number
 // ("Error N at pgm-ctr: ..."), as in the interactive program.
 
@@ -15,6 +13,7 @@ inline constexpr int kExitUsage = 2;
 /// Standard output (or the screen) went away, as under "| head -1": the
 /// status a shell reports for a program that SIGPIPE ended, as pipelines
 /// expect, although the program ended the normal way (SIGPIPE is ignored).
-inline constexpr int kExitOutputLost = 128 + SIGPIPE;
+/// SIGPIPE is 13 on Linux; Windows has none, and gives the same status.
+inline constexpr int kExitOutputLost = 128 + 13;
 
 }  // namespace app

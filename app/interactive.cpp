@@ -1,5 +1,7 @@
 #include "app/interactive.h"
 
+#include <memory>
+
 #include "app/command_line.h"
 #include "app/command_loop.h"
 #include "app/exit_status.h"
@@ -9,12 +11,14 @@
 #include "link/session.h"
 #include "link/startup.h"
 #include "numentry/number_entry.h"
-#include "platform/posix_terminal.h"
+#include "platform/terminal.h"
 
 namespace app {
 
 int runInteractive(const CommandLine& commandLine) {
-  platform::PosixTerminal terminal;  // raw keyboard until every way out
+  // Raw keyboard until every way out.
+  const std::unique_ptr<platform::Console> ownTerminal = platform::openTerminal();
+  platform::Console& terminal = *ownTerminal;
   devicelink::EntryConsoleAdapter entryConsole(terminal);
   numentry::NumberEntry numberEntry(entryConsole);
   devicelink::Session session(terminal, entryConsole, numberEntry);

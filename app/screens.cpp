@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/documents.h"
 #include "platform/console.h"
 
 namespace app {
@@ -43,10 +44,17 @@ std::string urlPath(std::string_view path) {
 /// `indent` blanks, `wording`, then in angle brackets the file address of
 /// `file` in the documentation directory, or the manual page's address when
 /// that line would be wider than the screen or the directory is not absolute.
+/// Without a directory the documents stand beside the program as text files
+/// (reference.md is reference.txt there), and the line says so.
 std::string documentLine(std::size_t indent, std::string_view wording, const Credits& credits,
                          std::string_view file) {
   std::string start(indent, ' ');
   start.append(wording).append(" <");
+  if (credits.DocDir.empty()) {
+    if (file.empty()) return start.append("the folder of fe5680a.exe>");
+    const std::string_view stem = file.substr(0, file.rfind('.'));
+    return start.append(stem).append(".txt beside fe5680a.exe>");
+  }
   if (credits.DocDir.starts_with('/')) {
     std::string line = start;
     line.append("file://").append(urlPath(credits.DocDir)).append("/").append(file).append(">");
@@ -72,10 +80,10 @@ std::string maintainerLine(const Credits& credits) {
 
 BuildInfo buildInfo() { return BuildInfo{"2008/02/16", "C4"}; }
 
-// The build defines these from its install prefix and its maintainer (see
-// app/CMakeLists.txt).
+// The build defines these from its install prefix (or its zip) and its
+// maintainer (see app/CMakeLists.txt).
 Credits installedCredits() {
-  return Credits{FE5680A_DOCDIR, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
+  return Credits{kDocumentDirectory, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
 }
 
 std::vector<std::string> titleLines(const BuildInfo& build, const Credits& credits) {

@@ -21,7 +21,8 @@ BuildInfo buildInfo();
 /// What the title screen's addresses and credit line name: where the
 /// documentation is installed and who maintains the program.
 struct Credits {
-  std::string DocDir;  ///< absolute, e.g. /usr/share/doc/fe5680a
+  /// absolute, e.g. /usr/share/doc/fe5680a; empty: beside the program
+  std::string DocDir;
   std::string MaintainerName;
   std::string MaintainerMail;
 };

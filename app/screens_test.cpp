@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "      Reference frequency: <file:///opt/a%20b%C3%A9/doc/reference.md>",
                     "      For FE-5680A operators <file:///opt/a%20b%C3%A9/doc/README.md>",
                     "           From the fe5680a developers <file:///opt/a%20b%C3%A9/doc/>"},
+        // The Windows zip: the documents as text files beside the .exe.
+        AddressCase{"BesideTheProgram", "",
+                    "      Reference frequency: <reference.txt beside fe5680a.exe>",
+                    "      For FE-5680A operators <README.txt beside fe5680a.exe>",
+                    "           From the fe5680a developers <the folder of fe5680a.exe>"},
         // A relative directory names no file anyone can open.
         AddressCase{"RelativeDirectory", "share/doc/fe5680a",
                     "      Reference frequency: <man:fe5680a(1)>",

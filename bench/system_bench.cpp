@@ -11,6 +11,8 @@
 //                                     output drained from the terminal
 //   system_bench peak-rss             VmHWM after a session of every kind of key
 //   system_bench first-byte COUNT     fork/exec to the first byte on the serial line
+//   system_bench wine-step-latency COUNT  step-latency for fe5680a.exe under Wine
+//                                     (bench/run-windows), as a ratio to the wire time
 //
 // Every wait has a time limit; every process started here is ended and reaped
 // here, by its pid.
@@ -200,10 +202,12 @@ class Simulator {
 // otherwise keys are typed on the terminal.
 class Program {
  public:
-  Program(const TempDir& dir, bool pipeInput) {
+  /// `command`: the program and its arguments (Wine and the .exe, say).
+  Program(const TempDir& dir, bool pipeInput, std::vector<std::string> command = {FE5680A_PROGRAM}) {
     Environment env;
-    char path[] = FE5680A_PROGRAM;
-    char* argv[] = {path, nullptr};
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     int in[2] = {-1, -1};
     if (pipeInput && ::pipe2(in, O_CLOEXEC) != 0) die("pipe failed");
     winsize size{};
@@ -216,7 +220,7 @@ class Program {
       if (in[0] >= 0) ::dup2(in[0], 0);
       resetSignalsInChild();
       if (::chdir(workDir.c_str()) != 0) ::_exit(127);
-      ::execve(argv[0], argv, env.pointers.data());
+      ::execve(argv[0], argv.data(), env.pointers.data());
       ::_exit(127);
     }
     if (pid_ < 0) die("forkpty failed");
@@ -413,10 +417,16 @@ struct StepTimes {
   double programCpu;  ///< the program's CPU seconds per step
 };
 
-StepTimes stepKeys(const TempDir& dir, bool pace, int count) {
+/// `command` runs the program; `ready`, once the simulator is up, leads
+/// the program's COM1 to it when that is not the test directory's link.
+StepTimes stepKeys(const TempDir& dir, bool pace, int count,
+                   std::vector<std::string> command = {FE5680A_PROGRAM},
+                   const std::function<void()>& ready = {}) {
   Simulator sim(dir, pace ? std::vector<std::string>{"--pace"} : std::vector<std::string>{});
-  Program program(dir, false);
-  program.waitForStatusLines(2, 10s);
+  if (ready) ready();
+  Program program(dir, false, std::move(command));
+  // Wine's first start in a run may take some seconds.
+  program.waitForStatusLines(2, 60s);
   program.pump(200ms);
   std::vector<double> latencies;
   const double cpu0 = cpuClockSeconds(program.pid());
@@ -490,6 +500,41 @@ int stepLatency(int count) {
               "step_unpaced_ms %.3f\nstep_program_cpu_ms %.3f\npty_hop_ms %.3f\necho_cpu_per_byte_us %.1f\n",
               med * 1e3, bytes, wire * 1e3, (med - wire) * 1e3, unpaced.median * 1e3,
               paced.programCpu * 1e3, hop * 1e3, echoCpu * 1e6);
+  return 0;
+}
+
+// The Windows program under Wine, as step-latency: FE5680A_WINE runs
+// FE5680A_WINDOWS_EXE, whose COM1 is the link FE5680A_WINE_COM1 (Wine's
+// registry says so; bench/run-windows sets it all up), led to the paced
+// simulator. The figure is the median as a multiple of the wire time.
+int wineStepLatency(int count) {
+  const char* wine = std::getenv("FE5680A_WINE");
+  const char* exe = std::getenv("FE5680A_WINDOWS_EXE");
+  const char* com1 = std::getenv("FE5680A_WINE_COM1");
+  if (wine == nullptr || exe == nullptr || com1 == nullptr) {
+    die("FE5680A_WINE, FE5680A_WINDOWS_EXE and FE5680A_WINE_COM1 must be set (bench/run-windows)");
+  }
+  TempDir dir;
+  dir.write("FE5680A.CFG", kConfig);
+  const auto lead = [&] {
+    const std::string next = std::string(com1) + ".next";
+    ::unlink(next.c_str());
+    if (::symlink(dir.file("COM1").c_str(), next.c_str()) != 0 || ::rename(next.c_str(), com1) != 0) {
+      die("cannot lead Wine's COM1 to the simulator");
+    }
+  };
+  const StepTimes unpaced = stepKeys(dir, false, count, {wine, exe}, lead);
+  const StepTimes paced = stepKeys(dir, true, count, {wine, exe}, lead);
+  std::istringstream log(dir.read("sim.log"));
+  std::string line, lastF;
+  while (std::getline(log, line))
+    if (line.starts_with("F=")) lastF = line;
+  if (lastF.empty()) die("no F= line in the simulator's log");
+  const std::size_t bytes = lastF.size() + 1 + kOkItem + kStatusQuery + kFirstStatusItem + kSecondStatusItem;
+  const double wire = static_cast<double>(bytes) * kCharacterSeconds;
+  std::printf("wine_step_latency_ms %.3f\nwine_step_wire_ms %.3f\nwine_step_ratio %.3f\n"
+              "wine_step_unpaced_ms %.3f\n",
+              paced.median * 1e3, wire * 1e3, paced.median / wire, unpaced.median * 1e3);
   return 0;
 }
 
@@ -578,7 +623,8 @@ int firstByte(int count) {
 int usage() {
   std::fprintf(stderr,
                "usage: system_bench idle-cpu SECONDS | busy-cpu SECONDS | step-latency COUNT |\n"
-               "                    status-rate COUNT | peak-rss | first-byte COUNT\n");
+               "                    status-rate COUNT | peak-rss | first-byte COUNT |\n"
+               "                    wine-step-latency COUNT\n");
   return 2;
 }
 
@@ -586,6 +632,7 @@ int run(std::string_view mode, double arg) {
   if (mode == "idle-cpu" && arg > 0) return idleCpu(arg);
   if (mode == "busy-cpu" && arg > 0) return busyCpu(arg);
   if (mode == "step-latency" && arg >= 1) return stepLatency(static_cast<int>(arg));
+  if (mode == "wine-step-latency" && arg >= 1) return wineStepLatency(static_cast<int>(arg));
   if (mode == "status-rate" && arg >= 1) return statusRate(static_cast<int>(arg));
   if (mode == "peak-rss") return peakRss();
   if (mode == "first-byte" && arg >= 1) return firstByte(static_cast<int>(arg));

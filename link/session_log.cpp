@@ -1,7 +1,6 @@
 #include "link/session_log.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "link/screen_text.h"
 
@@ -11,14 +10,15 @@ std::string utcTimestamp(std::chrono::system_clock::time_point when) {
   using namespace std::chrono;
   // floor, not a cast: before 1970 a cast would round toward the epoch.
   const sys_time<milliseconds> ms = floor<milliseconds>(when);
-  const sys_time<seconds> secs = floor<seconds>(ms);
-  const std::time_t t = system_clock::to_time_t(secs);
-  std::tm parts{};
-  gmtime_r(&t, &parts);
+  // The calendar of <chrono>, not gmtime_r: the same on every system.
+  const sys_days day = floor<days>(ms);
+  const year_month_day date(day);
+  const hh_mm_ss<milliseconds> time(ms - day);
   char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                static_cast<int>((ms - secs).count()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
   return text;
 }
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/uucp_lock.h"
-
 namespace platform {
 
 struct ReadResult {
@@ -57,6 +55,10 @@ std::optional<std::string> serialPortPath(std::string_view name);
 /// it: that of a standard descriptor (same device number) or the
 /// controlling terminal. False for anything that is not a terminal.
 bool isOwnTerminal(int fd);
+
+/// Where (POSIX) the installed program looks for lock files and makes its own
+/// (/run/lock on Debian, through the /var/lock link).
+inline constexpr std::string_view kLockDirectory = "/var/lock";
 
 struct PortOptions {
   /// Where the lock files of other serial programs are honoured and ours is

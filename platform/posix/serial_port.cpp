@@ -15,8 +15,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/terminal_guard.h"
-#include "platform/terminal_owner.h"
+#include "platform/posix/terminal_guard.h"
+#include "platform/posix/terminal_owner.h"
+#include "platform/posix/uucp_lock.h"
 
 namespace platform {
 

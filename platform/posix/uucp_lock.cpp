@@ -1,4 +1,4 @@
-#include "platform/uucp_lock.h"
+#include "platform/posix/uucp_lock.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/terminal_guard.h"
-#include "platform/small_file.h"
+#include "platform/posix/terminal_guard.h"
+#include "platform/posix/small_file.h"
 
 namespace platform {
 namespace {

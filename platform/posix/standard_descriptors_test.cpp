@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_pty.h"
+#include "platform/posix/test_pty.h"
 
 namespace platform {
 namespace {

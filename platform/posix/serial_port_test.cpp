@@ -21,7 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_pty.h"
+#include "platform/posix/test_pty.h"
+#include "platform/posix/uucp_lock.h"
 
 namespace platform {
 namespace {

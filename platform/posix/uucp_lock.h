@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/serial_port.h"
 
-/// Where the installed program looks for lock files and makes its own
-/// (/run/lock on Debian, through the /var/lock link).
-inline constexpr std::string_view kLockDirectory = "/var/lock";
+namespace platform {
 
 /// The lock file's name for a port path, as minicom makes it: below /dev/
 /// the rest of the path with each '/' as '_' ("/dev/ttyUSB0" gives

@@ -1,4 +1,4 @@
-#include "platform/terminal_owner.h"
+#include "platform/posix/terminal_owner.h"
 
 #include <csignal>
 #include <filesystem>

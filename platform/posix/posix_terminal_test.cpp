@@ -1,4 +1,4 @@
-#include "platform/posix_terminal.h"
+#include "platform/posix/posix_terminal.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/key_decoder.h"
-#include "platform/test_pty.h"
+#include "platform/posix/test_pty.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_owner.h"
+#include "platform/posix/terminal_owner.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/small_file.h"
+#include "platform/posix/small_file.h"
 
 namespace platform {
 namespace {

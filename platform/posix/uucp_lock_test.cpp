@@ -1,4 +1,4 @@
-#include "platform/uucp_lock.h"
+#include "platform/posix/uucp_lock.h"
 
 #include <chrono>
 #include <csignal>

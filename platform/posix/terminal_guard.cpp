@@ -1,4 +1,4 @@
-#include "platform/terminal_guard.h"
+#include "platform/posix/terminal_guard.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,0 +1,79 @@
+// The configuration file and the session log on Windows.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/log_file.h"
+#include "platform/text_file.h"
+#include "platform/windows/system_text.h"
+#include "platform/windows/test_files.h"
+
+namespace platform {
+namespace {
+
+using testing::TempDirectory;
+
+std::string readAll(CharSource& source) {
+  std::string text;
+  for (int c; (c = source.next()) >= 0;) text += static_cast<char>(c);
+  return text;
+}
+
+TEST(WindowsTextFile, GivesEveryByteAsItIs) {
+  TempDirectory dir;
+  const std::string bytes = std::string("COM1\r\n10000000\n\x1a\xff", 17) + std::string(5000, 'x');
+  dir.write("FE5680A.CFG", bytes);
+  TextFileResult opened = openTextFile(dir.file("FE5680A.CFG"));
+  ASSERT_TRUE(opened.file) << opened.reason;
+  EXPECT_EQ(readAll(*opened.file), bytes);
+  EXPECT_EQ(opened.file->next(), CharSource::kEnd);
+}
+
+// Files that are not what their names say: refused with the reason, and a
+// device is refused before it is opened (opening COM1 raises its lines).
+TEST(WindowsTextFile, WhatIsNoFileIsRefusedWithTheReason) {
+  TempDirectory dir;
+  const std::string missing = dir.file("FE5680A.CFG");
+  EXPECT_EQ(openTextFile(missing).reason, missing + ": " + systemMessage(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(openTextFile(dir.path()).reason, dir.path() + ": not a regular file (a directory)");
+  for (const std::string device : {"COM1", "nul", "CON", "\\\\.\\COM1", "\\\\.\\pipe\\x"}) {
+    TextFileResult opened = openTextFile(device);
+    EXPECT_FALSE(opened.file) << device;
+    EXPECT_EQ(opened.reason, device + ": not a regular file (a device)");
+  }
+}
+
+TEST(WindowsLogFile, AppendsEachLineWithItsEnd) {
+  TempDirectory dir;
+  dir.write("session.log", "earlier\n");
+  {
+    LogFileResult opened = openLogFile(dir.file("session.log"));
+    ASSERT_TRUE(opened.file) << opened.reason;
+    EXPECT_TRUE(opened.file->writeLine("> S"));
+    EXPECT_TRUE(opened.file->writeLine("< OK"));
+  }
+  EXPECT_EQ(dir.read("session.log"), "earlier\n> S\n< OK\n");
+  // A new file is made.
+  LogFileResult fresh = openLogFile(dir.file("new.log"));
+  ASSERT_TRUE(fresh.file) << fresh.reason;
+  EXPECT_TRUE(fresh.file->writeLine("line"));
+  EXPECT_EQ(dir.read("new.log"), "line\n");
+}
+
+// The log's lines must never reach a device, the standard's port least.
+TEST(WindowsLogFile, ADeviceOrAMissingFolderIsRefused) {
+  TempDirectory dir;
+  for (const std::string device : {"COM1", "com2.log", "NUL", "CONOUT$", "\\\\.\\COM12"}) {
+    LogFileResult opened = openLogFile(device);
+    EXPECT_FALSE(opened.file) << device;
+    EXPECT_EQ(opened.reason, device + ": a device, not a file (a serial port?)");
+  }
+  const std::string deep = dir.file("missing\\session.log");
+  LogFileResult opened = openLogFile(deep);
+  EXPECT_FALSE(opened.file);
+  EXPECT_EQ(opened.reason, deep + ": " + systemMessage(ERROR_PATH_NOT_FOUND));
+}
+
+}  // namespace
+}  // namespace platform

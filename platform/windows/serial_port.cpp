@@ -1,0 +1,213 @@
+#include "platform/serial_port.h"
+
+#include <cctype>
+
+#include <io.h>
+#include <windows.h>
+
+#include "platform/windows/system_text.h"
+
+namespace platform {
+namespace {
+
+ReadResult failed(std::string reason) { return {ReadResult::Kind::Failed, 0, std::move(reason)}; }
+
+/// Errors after which the port is gone: a USB adapter pulled out, a
+/// driver that gave up. The program's "hang-up".
+bool isHangUp(DWORD error) {
+  return error == ERROR_DEVICE_REMOVED || error == ERROR_DEV_NOT_EXIST ||
+         error == ERROR_BAD_COMMAND || error == ERROR_OPERATION_ABORTED ||
+         error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE;
+}
+
+ReadResult failedWith(DWORD error) {
+  return failed(isHangUp(error) ? "hang-up (" + systemMessage(error) + ")" : systemMessage(error));
+}
+
+class WindowsSerialPort final : public SerialPort {
+ public:
+  WindowsSerialPort(HANDLE port, const DCB& found) : port_(port), found_(found) {}
+  ~WindowsSerialPort() override { close(); }
+  WindowsSerialPort(const WindowsSerialPort&) = delete;
+  WindowsSerialPort& operator=(const WindowsSerialPort&) = delete;
+
+  WriteResult write(std::string_view bytes) override;
+  ReadResult readByte(std::chrono::milliseconds timeout) override;
+  void close() override;
+
+ private:
+  /// Sets the read time-out to `ms` (0: none, for bytes already there),
+  /// only when it changes.
+  bool setReadWait(DWORD ms);
+
+  HANDLE port_;
+  DCB found_;
+  DWORD readWait_ = 0;
+  bool readWaitSet_ = false;
+  // Received bytes not handed out yet: one ReadFile takes all that has
+  // arrived, readByte serves them one by one. Invariant: next_ <= end_.
+  unsigned char received_[4096];
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+};
+
+WriteResult WindowsSerialPort::write(std::string_view bytes) {
+  if (port_ == INVALID_HANDLE_VALUE) return {false, "port closed"};
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    if (!::WriteFile(port_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      return {false, isHangUp(error) ? "hang-up (" + systemMessage(error) + ")" : systemMessage(error)};
+    }
+    if (n == 0) return {false, "hang-up (nothing was written)"};
+    bytes.remove_prefix(n);
+  }
+  return {true, {}};
+}
+
+bool WindowsSerialPort::setReadWait(DWORD ms) {
+  if (readWaitSet_ && readWait_ == ms) return true;
+  // A plain total time-out, no interval time-out: the form every driver
+  // (and Wine) keeps to the letter. 0 waits for ever, which reads of bytes
+  // that have arrived already never do.
+  COMMTIMEOUTS t{};
+  t.ReadIntervalTimeout = 0;
+  t.ReadTotalTimeoutMultiplier = 0;
+  t.ReadTotalTimeoutConstant = ms;
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = 0;
+  if (!::SetCommTimeouts(port_, &t)) return false;
+  readWait_ = ms;
+  readWaitSet_ = true;
+  return true;
+}
+
+ReadResult WindowsSerialPort::readByte(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  if (next_ < end_) return {ReadResult::Kind::Byte, received_[next_++], {}};
+  if (port_ == INVALID_HANDLE_VALUE) return failed("port closed");
+  const bool unlimited = timeout.count() >= 0x7fffffff;
+  const Clock::time_point deadline = unlimited ? Clock::time_point::max() : Clock::now() + timeout;
+  for (;;) {
+    // What has arrived is taken at once, all of it; with nothing there, one
+    // byte is waited for, at most until the deadline. (The "return what is
+    // there, else wait for the first byte" time-outs are not kept by every
+    // driver: under Wine such a read waited out its whole time-out while
+    // bytes came in.)
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(port_, &errors, &status)) return failedWith(::GetLastError());
+    DWORD want = 1;
+    DWORD waitMs = 0;
+    if (status.cbInQue > 0) {
+      want = status.cbInQue < sizeof received_ ? status.cbInQue : static_cast<DWORD>(sizeof received_);
+    } else if (unlimited) {
+      waitMs = MAXDWORD - 1;
+    } else {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return {ReadResult::Kind::TimedOut, 0, {}};
+      waitMs = static_cast<DWORD>(left.count());
+    }
+    if (!setReadWait(waitMs)) return failedWith(::GetLastError());
+    DWORD n = 0;
+    if (!::ReadFile(port_, received_, want, &n, nullptr)) return failedWith(::GetLastError());
+    if (n > 0) {
+      next_ = 0;
+      end_ = n;
+      return {ReadResult::Kind::Byte, received_[next_++], {}};
+    }
+    // Nothing within the wait; a driver may also end one early.
+    if (!unlimited && Clock::now() >= deadline) return {ReadResult::Kind::TimedOut, 0, {}};
+  }
+}
+
+void WindowsSerialPort::close() {
+  if (port_ == INVALID_HANDLE_VALUE) return;
+  // As serial tools do: the next user of the port finds it as we did,
+  // except for DTR, which goes down last (the state found may raise it).
+  ::SetCommState(port_, &found_);
+  ::EscapeCommFunction(port_, CLRDTR);
+  ::CloseHandle(port_);
+  port_ = INVALID_HANDLE_VALUE;
+}
+
+OpenResult refuse(HANDLE port, const std::string& path, const std::string& why) {
+  if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
+  return {nullptr, path + ": " + why};
+}
+
+}  // namespace
+
+std::optional<std::string> serialPortPath(std::string_view name) {
+  if (name.size() != 4) return std::nullopt;
+  for (int i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[static_cast<std::size_t>(i)])) != "COM"[i]) {
+      return std::nullopt;
+    }
+  }
+  const char digit = name[3];
+  if (digit < '1' || digit > '4') return std::nullopt;
+  return std::string("\\\\.\\COM") + digit;
+}
+
+bool isOwnTerminal(int fd) {
+  // The console is the program's own terminal; Windows has no other kind.
+  const intptr_t handle = ::_get_osfhandle(fd);
+  DWORD mode = 0;
+  return handle != -1 && handle != -2 &&
+         ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+OpenResult openSerialPort(const std::string& path, const PortOptions&) {
+  // "COM10" and the like open only in the device namespace; a name given
+  // that way already stays as it is.
+  std::string device = path;
+  if (!device.starts_with("\\\\.\\") && !device.starts_with("\\\\?\\")) device = "\\\\.\\" + device;
+  // No sharing: Windows opens a COM port for one program at a time, which
+  // is the port's lock.
+  const HANDLE port = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (port == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+      return refuse(port, path, "in use by another program (" + systemMessage(error) + ")");
+    }
+    return refuse(port, path, systemMessage(error));
+  }
+  if (::GetFileType(port) != FILE_TYPE_CHAR) {
+    return refuse(port, path, "not a serial port (not a character device)");
+  }
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!::GetCommState(port, &dcb)) return refuse(port, path, "not a serial port (" + lastSystemMessage() + ")");
+  const DCB found = dcb;
+  dcb.BaudRate = CBR_9600;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fBinary = TRUE;
+  dcb.fParity = FALSE;
+  // No flow control of either kind; DTR up, RTS down, as the device's
+  // cable wants.
+  dcb.fOutxCtsFlow = FALSE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  dcb.fErrorChar = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fAbortOnError = FALSE;
+  if (!::SetCommState(port, &dcb)) return refuse(port, path, lastSystemMessage());
+  // Virtual ports without modem lines refuse these, which is fine: the
+  // state above already asks for them.
+  ::EscapeCommFunction(port, SETDTR);
+  ::EscapeCommFunction(port, CLRRTS);
+  // What an earlier run left on the line, in either direction, is not this
+  // run's.
+  ::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
+  return {std::make_unique<WindowsSerialPort>(port, found), {}};
+}
+
+}  // namespace platform
