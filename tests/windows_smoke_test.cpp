@@ -145,15 +145,16 @@ TEST_F(WindowsSmoke, RepliesAtTheDevicesPaceAreReadWhole) {
 }
 
 // A port that is not there: error 68 with Windows' own words, nothing sent
-// anywhere (the simulator stays at COM1 and hears nothing). COM5 is where
-// Wine would put this machine's /dev/ttyS0, had the script not taken it
-// away.
+// anywhere (the simulator stays at COM1 and hears nothing). Not COM5 or the
+// numbers after it: Wine gives those to this machine's own ports
+// (/dev/ttyS0 ...) at each of its starts, and a test must never be one
+// mistake away from opening one.
 TEST_F(WindowsSmoke, PortThatIsNotThereIsError68InWords) {
   ASSERT_TRUE(device());
-  CommandResult result = runCommand(exe({"--port", "COM5", "status"}), 60s, setup_->wine);
+  CommandResult result = runCommand(exe({"--port", "COM200", "status"}), 60s, setup_->wine);
   EXPECT_EQ(result.status, ExitStatus::exited(68));
   EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("Error 68 at pgm-ctr: openDeviceLink (COM5: "), std::string::npos)
+  EXPECT_NE(result.err.find("Error 68 at pgm-ctr: openDeviceLink (COM200: "), std::string::npos)
       << result.err;
   EXPECT_EQ(simLog(), std::vector<std::string>{});
 }
