@@ -110,13 +110,16 @@ install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The title screen points at reference.md and README.md there.
+# The title screen points at reference.md and README.md there. The package's
+# README.md is the operators' one, docs/README.md: the source tree's README
+# is for those who build, and links to files the package does not hold.
 file(GLOB guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES ${guides} ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME fe5680a)
 
-# The title screen's addresses name documents that the install makes.
+# The title screen's addresses name documents that the install makes, and
+# every relative link of an installed document resolves.
 add_test(NAME title_screen_names_installed_documents
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-installed-documents ${PROJECT_BINARY_DIR}
                  $<TARGET_FILE:fe5680a> ${CMAKE_INSTALL_FULL_MANDIR})
