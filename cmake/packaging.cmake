@@ -115,6 +115,19 @@ install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
 # is for those who build, and links to files the package does not hold.
 file(GLOB guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The lab machine's examples (a systemd service and timer, a udev rule) name
+# the program and the documents where this build installs them.
+set(lab_examples)
+foreach(name fe5680a-status.service fe5680a-status.timer 60-fe5680a.rules)
+  set(source ${PROJECT_SOURCE_DIR}/docs/examples/${name})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} example)
+  string(REPLACE "/usr/bin/fe5680a" "${CMAKE_INSTALL_FULL_BINDIR}/fe5680a" example "${example}")
+  string(REPLACE "/usr/share/doc/fe5680a" "${CMAKE_INSTALL_FULL_DOCDIR}" example "${example}")
+  fe5680a_write_file(${package_dir}/examples/${name} "${example}")
+  list(APPEND lab_examples ${package_dir}/examples/${name})
+endforeach()
+install(FILES ${lab_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME fe5680a)
 
