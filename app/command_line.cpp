@@ -252,6 +252,12 @@ devicelink::LinkSettings linkSettingsOf(const CommandLine& line) {
 
 std::string versionLine() { return std::string(kProgramName) + " " + kVersion; }
 
+std::vector<OptionSpelling> optionSpellings() {
+  std::vector<OptionSpelling> spellings;
+  for (const OptionRow& row : kOptions) spellings.push_back({row.name, row.takesValue});
+  return spellings;
+}
+
 std::string usageText() {
   return R"(Usage: fe5680a [OPTION...]
        fe5680a [OPTION...] COMMAND [ARGUMENT]

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "link/startup.h"
 
@@ -74,5 +75,15 @@ devicelink::LinkSettings linkSettingsOf(const CommandLine& line);
 
 /// What --version prints, without the line end: "fe5680a 1.0.0".
 std::string versionLine();
+
+/// An option as the command line reads it: "--port", and whether a value
+/// follows it.
+struct OptionSpelling {
+  std::string_view name;
+  bool takesValue;
+};
+/// Every option, in the order the usage lists them; the shell completions
+/// are checked against these and kCommandNames.
+std::vector<OptionSpelling> optionSpellings();
 
 }  // namespace app
