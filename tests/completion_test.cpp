@@ -67,17 +67,17 @@ Words asBashSplitsThem(const Words& words) {
   return split;
 }
 
-class Completion : public ::testing::TestWithParam<Shell> {
+class CompletionRun {
  protected:
-  Completion() {
+  CompletionRun() {
     dir_.write("my.cfg", "COM1\n0\n");
     dir_.write("mine.log", "");
   }
 
   /// What the shell offers at the end of each line, sorted.
-  std::vector<Offers> complete(const std::vector<Words>& lines) {
+  std::vector<Offers> complete(Shell shell, const std::vector<Words>& lines) {
     std::vector<Offers> all;
-    switch (GetParam()) {
+    switch (shell) {
       case Shell::Bash:
         for (const Words& words : lines) all.push_back(completeInBash(words));
         break;
@@ -91,8 +91,6 @@ class Completion : public ::testing::TestWithParam<Shell> {
     for (Offers& offers : all) offers = sorted(offers);
     return all;
   }
-
-  Offers complete(const Words& words) { return complete(std::vector<Words>{words}).front(); }
 
   /// The output of a shell run that must succeed quietly.
   std::string run(const std::vector<std::string>& arguments, const std::string& program) {
@@ -191,56 +189,69 @@ Offers serialDevices() {
 }
 
 struct CompletionCase {
-  const char* name;
+  std::string name;
   Words words;
   Offers offered;
 };
+
+void PrintTo(const CompletionCase& c, std::ostream* out) { *out << c.name; }
 
 const Offers kAllCommands = {"calc", "ref", "serial", "set", "status", "step", "store"};
 const Offers kAllOptions = {"--config", "--count", "--every", "--help", "--json", "--log", "--port", "--version"};
 const Offers kFiles = {"mine.log", "my.cfg"};
 
+const std::vector<CompletionCase> kCases = {
+    {"Commands", {""}, kAllCommands},
+    {"CommandPrefix", {"st"}, {"status", "step", "store"}},
+    {"Options", {"--"}, kAllOptions},
+    {"OptionPrefix", {"--c"}, {"--config", "--count"}},
+    {"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"}, {"serial", "set", "status", "step", "store"}},
+    {"OptionsAfterCommand", {"status", "--j"}, {"--json"}},
+    {"NoSecondCommand", {"status", ""}, {}},
+    // The argument of a command is free text, "-1" included.
+    {"StepArgument", {"step", "-"}, {}},
+    {"SetArgument", {"set", ""}, {}},
+    {"OptionsAfterArgument", {"step", "-1", "--l"}, {"--log"}},
+    // Option values.
+    {"ConfigFile", {"--config", "my"}, {"my.cfg"}},
+    {"LogFile", {"status", "--log", "mi"}, {"mine.log"}},
+    {"PortTyped", {"--port", "m"}, kFiles},
+    {"Ports", {"--port", ""}, serialDevices()},
+    {"NoNumbersOffered", {"status", "--every", ""}, {}},
+    {"ValueThatLooksLikeAnOption", {"--log", "--json", "s"}, {"serial", "set", "status", "step", "store"}},
+    // "--option=value" in one word.
+    {"AttachedValue", {"--config=my"}, {"my.cfg"}},
+    {"AttachedValueStarted", {"--log="}, kFiles},
+    {"AttachedPorts", {"--port="}, serialDevices()},
+    {"CommandAfterAttachedValue", {"--port=/dev/x", "s"}, {"serial", "set", "status", "step", "store"}},
+    // After "--" only the command.
+    {"OptionsEnded", {"--", "--"}, {}},
+    {"CommandAfterOptionsEnded", {"--", "ca"}, {"calc"}},
+    {"NothingAfterOptionsEndedAndCommand", {"--", "status", "--"}, {}},
+};
+
+class Completion : public CompletionRun,
+                   public ::testing::TestWithParam<std::tuple<Shell, CompletionCase>> {};
+
 TEST_P(Completion, OffersWhatMayStandThere) {
-  const std::vector<CompletionCase> cases = {
-      {"Commands", {""}, kAllCommands},
-      {"CommandPrefix", {"st"}, {"status", "step", "store"}},
-      {"Options", {"--"}, kAllOptions},
-      {"OptionPrefix", {"--c"}, {"--config", "--count"}},
-      {"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"}, {"serial", "set", "status", "step", "store"}},
-      {"OptionsAfterCommand", {"status", "--j"}, {"--json"}},
-      {"NoSecondCommand", {"status", ""}, {}},
-      // The argument of a command is free text, "-1" included.
-      {"StepArgument", {"step", "-"}, {}},
-      {"SetArgument", {"set", ""}, {}},
-      {"OptionsAfterArgument", {"step", "-1", "--l"}, {"--log"}},
-      // Option values.
-      {"ConfigFile", {"--config", "my"}, {"my.cfg"}},
-      {"LogFile", {"status", "--log", "mi"}, {"mine.log"}},
-      {"PortTyped", {"--port", "m"}, kFiles},
-      {"Ports", {"--port", ""}, serialDevices()},
-      {"NoNumbersOffered", {"status", "--every", ""}, {}},
-      {"ValueThatLooksLikeAnOption", {"--log", "--json", "s"}, {"serial", "set", "status", "step", "store"}},
-      // "--option=value" in one word.
-      {"AttachedValue", {"--config=my"}, {"my.cfg"}},
-      {"AttachedValueStarted", {"--log="}, kFiles},
-      {"AttachedPorts", {"--port="}, serialDevices()},
-      {"CommandAfterAttachedValue", {"--port=/dev/x", "s"}, {"serial", "set", "status", "step", "store"}},
-      // After "--" only the command.
-      {"OptionsEnded", {"--", "--"}, {}},
-      {"CommandAfterOptionsEnded", {"--", "ca"}, {"calc"}},
-      {"NothingAfterOptionsEndedAndCommand", {"--", "status", "--"}, {}},
-  };
-  std::vector<Words> lines;
-  for (const CompletionCase& c : cases) lines.push_back(c.words);
-  const std::vector<Offers> offers = complete(lines);
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(offers[i], sorted(cases[i].offered)) << cases[i].name << ": " << shown(cases[i].words);
-  }
+  const auto& [shell, c] = GetParam();
+  EXPECT_EQ(complete(shell, {c.words}).front(), sorted(c.offered)) << shown(c.words);
 }
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Shell, CompletionCase>>& param) {
+  return shellName(std::get<0>(param.param)) + "_" + std::get<1>(param.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, Completion,
+                         ::testing::Combine(::testing::Values(Shell::Bash, Shell::Zsh, Shell::Fish),
+                                            ::testing::ValuesIn(kCases)),
+                         caseName);
+
+class CompletionTable : public CompletionRun, public ::testing::TestWithParam<Shell> {};
 
 // The commands and options of the program's own table: all of them offered,
 // each one's argument or value known for what it is.
-TEST_P(Completion, KnowsEveryCommandAndOptionOfTheProgram) {
+TEST_P(CompletionTable, KnowsEveryCommandAndOptionOfTheProgram) {
   Offers commands, options, commandsWithArgument, commandsWithout, optionsWithValue, optionsWithout;
   {
     CommandRun table(dir_, {}, FE5680A_COMMAND_TABLE);
@@ -289,7 +300,7 @@ TEST_P(Completion, KnowsEveryCommandAndOptionOfTheProgram) {
 
   std::vector<Words> lines;
   for (const Expectation& e : expected) lines.push_back(e.words);
-  const std::vector<Offers> offers = complete(lines);
+  const std::vector<Offers> offers = complete(GetParam(), lines);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (expected[i].noCommandOnly) {
       for (const std::string& offer : offers[i]) {
@@ -304,7 +315,8 @@ TEST_P(Completion, KnowsEveryCommandAndOptionOfTheProgram) {
 
 std::string testName(const ::testing::TestParamInfo<Shell>& shell) { return shellName(shell.param); }
 
-INSTANTIATE_TEST_SUITE_P(Shells, Completion, ::testing::Values(Shell::Bash, Shell::Zsh, Shell::Fish), testName);
+INSTANTIATE_TEST_SUITE_P(Shells, CompletionTable, ::testing::Values(Shell::Bash, Shell::Zsh, Shell::Fish),
+                         testName);
 
 }  // namespace
 }  // namespace e2e
