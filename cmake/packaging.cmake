@@ -130,6 +130,8 @@ endforeach()
 install(FILES ${lab_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME fe5680a)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME fe5680a)
 # zsh and fish read completions of packages from their vendor directories.
 install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.zsh-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions RENAME _fe5680a)
