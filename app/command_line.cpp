@@ -350,6 +350,12 @@ std::string versionText() {
          "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
+std::vector<OptionSpelling> optionSpellings() {
+  std::vector<OptionSpelling> spellings;
+  for (const OptionRow& row : kOptions) spellings.push_back({row.name, row.takesValue});
+  return spellings;
+}
+
 std::string usageText() {
   return std::string(R"(Usage: fe5680a [OPTION...]
        fe5680a [OPTION...] COMMAND [ARGUMENT]

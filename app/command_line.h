@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "link/startup.h"
 
@@ -82,5 +83,15 @@ std::string versionLine();
 
 /// What --version prints: versionLine, then the copyright and the licence.
 std::string versionText();
+
+/// An option as the command line reads it: "--port", and whether a value
+/// follows it.
+struct OptionSpelling {
+  std::string_view name;
+  bool takesValue;
+};
+/// Every option, in the order the usage lists them; the shell completions
+/// are checked against these and kCommandNames.
+std::vector<OptionSpelling> optionSpellings();
 
 }  // namespace app

@@ -337,5 +337,32 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
   }
 }
 
+// The option table the completions are checked against is the parser's:
+// each spelling parses as an option (with a value where it takes one), and
+// the usage names it.
+TEST(CommandLine, OptionSpellingsAreTheParsersOptions) {
+  const std::vector<OptionSpelling> spellings = optionSpellings();
+  ASSERT_FALSE(spellings.empty());
+  const std::string usage = usageText();
+  for (const OptionSpelling& option : spellings) {
+    const std::string name(option.name);
+    EXPECT_NE(usage.find(" " + name), std::string::npos) << name;
+    // A value missing, or given to an option that takes none: the parser's
+    // own refusals, which an unknown option would not get.
+    const auto bare = parse({name});
+    if (option.takesValue) {
+      ASSERT_TRUE(std::holds_alternative<UsageError>(bare)) << name;
+      EXPECT_NE(std::get<UsageError>(bare).reason.find("needs a value"), std::string::npos) << name;
+    } else if (std::holds_alternative<UsageError>(bare)) {
+      EXPECT_EQ(std::get<UsageError>(bare).reason.find("unknown option"), std::string::npos) << name;
+    }
+    const auto attached = parse({name + "=1"});
+    if (!option.takesValue) {
+      ASSERT_TRUE(std::holds_alternative<UsageError>(attached)) << name;
+      EXPECT_NE(std::get<UsageError>(attached).reason.find("takes no value"), std::string::npos) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace app

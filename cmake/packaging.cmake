@@ -110,13 +110,36 @@ install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The title screen points at reference.md and README.md there.
+# The title screen points at reference.md and README.md there. The package's
+# README.md is the operators' one, docs/README.md: the source tree's README
+# is for those who build, and links to files the package does not hold.
 file(GLOB guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES ${guides} ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The lab machine's examples (a systemd service and timer, a udev rule) name
+# the program and the documents where this build installs them.
+set(lab_examples)
+foreach(name fe5680a-status.service fe5680a-status.timer 60-fe5680a.rules)
+  set(source ${PROJECT_SOURCE_DIR}/docs/examples/${name})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} example)
+  string(REPLACE "/usr/bin/fe5680a" "${CMAKE_INSTALL_FULL_BINDIR}/fe5680a" example "${example}")
+  string(REPLACE "/usr/share/doc/fe5680a" "${CMAKE_INSTALL_FULL_DOCDIR}" example "${example}")
+  fe5680a_write_file(${package_dir}/examples/${name} "${example}")
+  list(APPEND lab_examples ${package_dir}/examples/${name})
+endforeach()
+install(FILES ${lab_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME fe5680a)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME fe5680a)
+# zsh and fish read completions of packages from their vendor directories.
+install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.zsh-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions RENAME _fe5680a)
+install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.fish-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d RENAME fe5680a.fish)
 
-# The title screen's addresses name documents that the install makes.
+# The title screen's addresses name documents that the install makes, and
+# every relative link of an installed document resolves.
 add_test(NAME title_screen_names_installed_documents
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-installed-documents ${PROJECT_BINARY_DIR}
                  $<TARGET_FILE:fe5680a> ${CMAKE_INSTALL_FULL_MANDIR})
