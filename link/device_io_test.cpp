@@ -13,6 +13,7 @@
 #include <string>
 
 #include "link/link_test_support.h"
+#include "platform/serial_port.h"
 
 namespace devicelink {
 namespace {
@@ -185,11 +186,24 @@ TEST_F(LinkTest, PortNameIsQuotedWithoutItsControlBytes) {
 // in the current directory stands for the port, so no real one is touched.
 TEST(OpenDeviceLink, OnlyComOneToFourGetPastTheNameCheck) {
   const std::filesystem::path before = std::filesystem::current_path();
-  std::string dir = (std::filesystem::temp_directory_path() / "ports-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  std::filesystem::path dir;
+  for (int attempt = 0; dir.empty(); ++attempt) {
+    const std::filesystem::path candidate = std::filesystem::temp_directory_path() /
+        ("ports-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+         std::to_string(attempt));
+    if (std::filesystem::create_directory(candidate)) dir = candidate;
+  }
   std::filesystem::current_path(dir);
   for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) {
-    std::filesystem::create_symlink(std::string("missing-") + port, port);
+    std::error_code made;
+    std::filesystem::create_symlink(std::string("missing-") + port, port, made);
+    // Where COM1 to COM4 are the system's own ports (Windows), no link can
+    // stand for them, and the test must not open a real one.
+    if (made || platform::serialPortPath(port) != std::string("./") + port) {
+      std::filesystem::current_path(before);
+      std::filesystem::remove_all(dir);
+      GTEST_SKIP() << port << " is the system's own port here, not a link in the current directory";
+    }
   }
   struct Case {
     std::string portName;
