@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "app/screens.h"
 #include "tests/harness.h"
 
 namespace e2e {
@@ -107,7 +109,9 @@ TEST_P(WindowsCommands, SendWhatTheCommandNeedsAndPrintWhatLinuxPrints) {
   // Wine's first start in a test may take a while on a loaded machine.
   CommandResult result = runCommand(exe(c.arguments), 60s, setup_->wine);
   EXPECT_EQ(simLog(), c.sent);
-  EXPECT_EQ(result.out, c.out);
+  // The time of the status query, as Linux writes it: "2026-12-25T14:31:58.373Z".
+  static const std::regex kTime(R"("time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")");
+  EXPECT_EQ(std::regex_replace(result.out, kTime, R"("time":"<time>")"), c.out);
   EXPECT_EQ(result.err, c.err);
   EXPECT_EQ(result.status, ExitStatus::exited(c.status));
 }
@@ -117,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SmokeCase{"Status", {"status"}, {"S"}, kStatus + "\n", "", 0},
         SmokeCase{"JsonStatus", {"--json", "status"}, {"S"},
-                  R"({"reference_hz":50255000,"word":"32F0B146","serial":"SN000001","frequency_hz":10000000.004565809})"
+                  R"({"time":"<time>","reference_hz":50255000,"word":"32F0B146","serial":"SN000001","frequency_hz":10000000.004565809})"
                   "\n",
                   "", 0},
         SmokeCase{"SetExponent", {"set", "10e6"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
@@ -177,9 +181,21 @@ TEST_F(WindowsSmoke, InteractiveStartAKeyAndQuit) {
     return rows;
   };
   ASSERT_TRUE(program.waitUntil([&] { return statusRows() >= 2; }, 60s, "the start-up's two status lines"));
-  // The screen of the Linux program, line for line.
-  for (int line = 1; line <= 8; ++line) EXPECT_TRUE(titleLineAt(program.screen(), line, line));
-  EXPECT_TRUE(helpBlockAt(program.screen(), 9, ""));
+  // The screen of the Linux program, line for line, but for the documents'
+  // addresses: those of the zip, beside the .exe.
+  app::Credits besideTheProgram = app::installedCredits();
+  besideTheProgram.DocDir.clear();
+  std::vector<std::string> expected = app::titleLines(app::buildInfo(), besideTheProgram);
+  for (const app::ScreenLine& line : app::helpScreen(besideTheProgram)) {
+    expected.push_back(std::string(line.column > 1 ? static_cast<std::size_t>(line.column - 1) : 0, ' ') +
+                       line.text);
+  }
+  ASSERT_EQ(expected.size(), 17u);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    std::string want = expected[i];
+    want.erase(want.find_last_not_of(' ') + 1);
+    EXPECT_EQ(program.screen().row(static_cast<int>(i) + 1), want) << "row " << i + 1 << "\n" << program.dump();
+  }
   EXPECT_TRUE(statusLineAt(program.screen(), 18));
   EXPECT_TRUE(statusLineAt(program.screen(), 19));
   program.type("]");
