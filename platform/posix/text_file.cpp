@@ -15,17 +15,17 @@ namespace platform {
 
 namespace {
 
-std::optional<std::size_t> readFromDescriptor(int fd, char* buffer, std::size_t size,
-                                              std::string& cause) {
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
+/// read(2) from `fd`, retried when a signal interrupts it.
+ReadSome descriptorReader(int fd) {
+  return [fd](char* buffer, std::size_t size, std::string& cause) -> std::optional<std::size_t> {
+    ssize_t n;
+    do {
+      n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0) return static_cast<std::size_t>(n);
     cause = std::strerror(errno);
     return std::nullopt;
-  }
-  return static_cast<std::size_t>(n);
+  };
 }
 
 const char* kindOf(mode_t mode) {
@@ -54,13 +54,7 @@ TextFileResult openTextFile(const std::string& path) {
     ::close(fd);
     return {nullptr, path + ": not a regular file (" + kindOf(status.st_mode) + ")"};
   }
-  return {bufferedSource(
-              path,
-              [fd](char* buffer, std::size_t size, std::string& cause) {
-                return readFromDescriptor(fd, buffer, size, cause);
-              },
-              [fd] { ::close(fd); }),
-          {}};
+  return {bufferedSource(path, descriptorReader(fd), [fd] { ::close(fd); }), {}};
 }
 
 }  // namespace platform

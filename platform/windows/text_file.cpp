@@ -12,14 +12,14 @@ namespace platform {
 
 namespace {
 
-std::optional<std::size_t> readFromFile(HANDLE file, char* buffer, std::size_t size,
-                                        std::string& cause) {
-  DWORD n = 0;
-  if (!::ReadFile(file, buffer, static_cast<DWORD>(size), &n, nullptr)) {
+/// ReadFile from `file`.
+ReadSome fileReader(HANDLE file) {
+  return [file](char* buffer, std::size_t size, std::string& cause) -> std::optional<std::size_t> {
+    DWORD n = 0;
+    if (::ReadFile(file, buffer, static_cast<DWORD>(size), &n, nullptr)) return n;
     cause = lastSystemMessage();
     return std::nullopt;
-  }
-  return n;
+  };
 }
 
 }  // namespace
@@ -40,13 +40,7 @@ TextFileResult openTextFile(const std::string& path) {
     ::CloseHandle(file);
     return {nullptr, path + ": not a regular file (a device)"};
   }
-  return {bufferedSource(
-              path,
-              [file](char* buffer, std::size_t size, std::string& cause) {
-                return readFromFile(file, buffer, size, cause);
-              },
-              [file] { ::CloseHandle(file); }),
-          {}};
+  return {bufferedSource(path, fileReader(file), [file] { ::CloseHandle(file); }), {}};
 }
 
 }  // namespace platform
