@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/serial_port_test_support.h"
+
 namespace platform {
 namespace {
 
@@ -40,16 +42,6 @@ class ScriptedPort final : public BufferedSerialPort {
     return {ReadResult::Kind::Byte, 0, {}};
   }
 };
-
-std::string readBytes(ScriptedPort& port, std::size_t most) {
-  std::string got;
-  while (got.size() < most) {
-    const ReadResult r = port.readByte(milliseconds(100));
-    if (r.kind != ReadResult::Kind::Byte) break;
-    got.push_back(static_cast<char>(r.byte));
-  }
-  return got;
-}
 
 TEST(BufferedSerialPort, HandsOutEachBlockByteByByteBeforeReadingAgain) {
   ScriptedPort port;
