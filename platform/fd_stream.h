@@ -6,10 +6,17 @@
 // streams costs every run, the interactive one included, a good part of the
 // memory budget. A stream made here costs only the run that makes one.
 
+#include <cstddef>
 #include <ostream>
 #include <streambuf>
+#include <string_view>
 
 namespace platform {
+
+/// One write of a first part of `bytes` to descriptor `fd`, retried when a
+/// signal interrupts it: how many bytes it took, 0 when it failed (a
+/// WriteSome of platform/byte_io.h). Each system has its own.
+std::size_t writeToDescriptor(int fd, std::string_view bytes);
 
 class FdStreamBuf : public std::streambuf {
  public:

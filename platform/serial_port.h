@@ -44,6 +44,11 @@ struct OpenResult {
   int openError = 0;
 };
 
+/// A configured port name in upper case: "COM1".."COM4" for those names in
+/// any letter case, nullopt for any other name (no blanks, no leading zero).
+/// The same on every system; serialPortPath builds on it.
+std::optional<std::string> comPortName(std::string_view name);
+
 /// Maps "COM1".."COM4" (any letter case) to a device path: a file of the
 /// upper-case name in the current directory when one exists (normally a
 /// symbolic link the user made), otherwise /dev/ttyS0../dev/ttyS3. A

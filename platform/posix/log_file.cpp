@@ -7,39 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/byte_io.h"
+#include "platform/fd_stream.h"
 #include "platform/serial_port.h"
 
 namespace platform {
-namespace {
-
-class AppendedFile final : public LineSink {
- public:
-  explicit AppendedFile(int fd) : fd_(fd) {}
-  ~AppendedFile() override { ::close(fd_); }
-  AppendedFile(const AppendedFile&) = delete;
-  AppendedFile& operator=(const AppendedFile&) = delete;
-
-  bool writeLine(std::string_view text) override {
-    line_.assign(text);
-    line_ += '\n';
-    // O_APPEND puts each write at the end as one piece, so lines of two
-    // programs logging to one file stay whole.
-    std::string_view rest = line_;
-    while (!rest.empty()) {
-      ssize_t n = ::write(fd_, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
- private:
-  int fd_;
-  std::string line_;
-};
-
-}  // namespace
 
 namespace {
 
@@ -89,7 +61,10 @@ LogFileResult openLogFile(const std::string& path) {
     ::close(fd);
     return {nullptr, path + ": " + std::strerror(error)};
   }
-  return {std::make_unique<AppendedFile>(fd), {}};
+  // O_APPEND puts each write at the end as one piece.
+  return {appendedLines([fd](std::string_view bytes) { return writeToDescriptor(fd, bytes); },
+                        [fd] { ::close(fd); }),
+          {}};
 }
 
 }  // namespace platform

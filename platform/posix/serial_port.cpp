@@ -1,9 +1,7 @@
 #include "platform/serial_port.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -15,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/buffered_serial_port.h"
 #include "platform/posix/terminal_guard.h"
 #include "platform/posix/terminal_owner.h"
 #include "platform/posix/uucp_lock.h"
@@ -33,29 +32,26 @@ bool setModemLine(int fd, unsigned long request, int line) {
   return ::ioctl(fd, request, &line) == 0 || errno == ENOTTY || errno == EINVAL;
 }
 
-class PosixSerialPort final : public SerialPort {
+class PosixSerialPort final : public BufferedSerialPort {
  public:
   /// `guard`: the terminal_guard slot that puts the port's settings back;
   /// `lock`: the lock file, if one was taken, removed after the close.
   PosixSerialPort(int fd, int guard, std::unique_ptr<PortLockFile> lock)
       : fd_(fd), guard_(guard), lock_(std::move(lock)) {}
   ~PosixSerialPort() override { close(); }
-  PosixSerialPort(const PosixSerialPort&) = delete;
-  PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
   WriteResult write(std::string_view bytes) override;
-  ReadResult readByte(std::chrono::milliseconds timeout) override;
   void close() override;
 
  private:
+  bool isOpen() const override { return fd_ >= 0; }
+  /// One read() takes all that has arrived.
+  ReadResult receive(unsigned char* buffer, std::size_t size, Clock::time_point deadline,
+                     std::size_t& count) override;
+
   int fd_;
   int guard_;
   std::unique_ptr<PortLockFile> lock_;
-  // Received bytes not handed out yet: one read() takes all that has
-  // arrived, readByte serves them one by one. Invariant: next_ <= end_.
-  unsigned char received_[4096];
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
 };
 
 WriteResult PosixSerialPort::write(std::string_view bytes) {
@@ -86,13 +82,9 @@ WriteResult PosixSerialPort::write(std::string_view bytes) {
   return {true, {}};
 }
 
-ReadResult PosixSerialPort::readByte(std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  if (next_ < end_) return {ReadResult::Kind::Byte, received_[next_++], {}};
-  if (fd_ < 0) return failed("port closed");
-  // A timeout too long for poll() means no limit (milliseconds::max() too).
-  const bool unlimited = timeout.count() >= INT_MAX;
-  const Clock::time_point deadline = unlimited ? Clock::time_point::max() : Clock::now() + timeout;
+ReadResult PosixSerialPort::receive(unsigned char* buffer, std::size_t size,
+                                    Clock::time_point deadline, std::size_t& count) {
+  const bool unlimited = deadline == kNoDeadline;
   for (;;) {
     int waitMs = -1;
     if (!unlimited) {
@@ -108,11 +100,10 @@ ReadResult PosixSerialPort::readByte(std::chrono::milliseconds timeout) {
     if (ready == 0) return {ReadResult::Kind::TimedOut, 0, {}};
     if ((p.revents & POLLNVAL) != 0) return failed(errorText(EBADF));
     // Read even on POLLHUP: bytes that came before the hang-up come first.
-    const ssize_t n = ::read(fd_, received_, sizeof received_);
+    const ssize_t n = ::read(fd_, buffer, size);
     if (n > 0) {
-      next_ = 0;
-      end_ = static_cast<std::size_t>(n);
-      return {ReadResult::Kind::Byte, received_[next_++], {}};
+      count = static_cast<std::size_t>(n);
+      return {ReadResult::Kind::Byte, 0, {}};
     }
     if (n == 0) return failed("hang-up");
     if (errno == EINTR) continue;
@@ -145,20 +136,13 @@ OpenResult refuse(int fd, const std::string& path, const std::string& why, int g
 }  // namespace
 
 std::optional<std::string> serialPortPath(std::string_view name) {
-  if (name.size() != 4) return std::nullopt;
-  for (int i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[static_cast<std::size_t>(i)])) != "COM"[i]) {
-      return std::nullopt;
-    }
-  }
-  const char digit = name[3];
-  if (digit < '1' || digit > '4') return std::nullopt;
-  const std::string local = std::string("COM") + digit;
+  const std::optional<std::string> local = comPortName(name);
+  if (!local) return std::nullopt;
   // lstat: a dangling link counts as present, so opening it fails with the
   // reason instead of quietly falling back to the machine's own port.
   struct stat st {};
-  if (::lstat(local.c_str(), &st) == 0) return "./" + local;
-  return "/dev/ttyS" + std::string(1, static_cast<char>(digit - 1));
+  if (::lstat(local->c_str(), &st) == 0) return "./" + *local;
+  return "/dev/ttyS" + std::string(1, static_cast<char>(local->back() - 1));
 }
 
 bool isOwnTerminal(int fd) {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/test_pty.h"
+#include "platform/serial_port_test_support.h"
 #include "platform/posix/uucp_lock.h"
 
 namespace platform {
@@ -54,17 +55,6 @@ class ScratchDirectory {
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
-
-/// Reads `count` bytes from the port, or fewer if it stops delivering.
-std::string readBytes(SerialPort& port, std::size_t count) {
-  std::string got;
-  while (got.size() < count) {
-    const ReadResult r = port.readByte(milliseconds(1000));
-    if (r.kind != ReadResult::Kind::Byte) break;
-    got.push_back(static_cast<char>(r.byte));
-  }
-  return got;
-}
 
 TEST(SerialPortPath, MapsComNamesToDevicesOrLinksInTheCurrentDirectory) {
   ScratchDirectory dir;

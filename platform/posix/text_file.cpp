@@ -2,64 +2,31 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/byte_io.h"
+
 namespace platform {
 
 namespace {
 
-class PosixTextFile final : public CharSource {
- public:
-  PosixTextFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixTextFile() override { ::close(fd_); }
-  PosixTextFile(const PosixTextFile&) = delete;
-  PosixTextFile& operator=(const PosixTextFile&) = delete;
-
-  int next() override {
-    if (next_ == end_) {
-      const int ended = refill();
-      if (ended != 0) return ended;
-    }
-    return static_cast<unsigned char>(buffer_[next_++]);
-  }
-
-  std::string error() const override { return error_; }
-
- private:
-  /// 0 with fresh bytes in the buffer, else kEnd or kError, which stay: the
-  /// file is not read again.
-  int refill() {
-    if (ended_ != 0) return ended_;
+/// read(2) from `fd`, retried when a signal interrupts it.
+ReadSome descriptorReader(int fd) {
+  return [fd](char* buffer, std::size_t size, std::string& cause) -> std::optional<std::size_t> {
     ssize_t n;
     do {
-      n = ::read(fd_, buffer_, sizeof buffer_);
+      n = ::read(fd, buffer, size);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      error_ = path_ + ": " + std::strerror(errno);
-      ended_ = kError;
-      return ended_;
-    }
-    if (n == 0) {
-      ended_ = kEnd;
-      return ended_;
-    }
-    next_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    return 0;
-  }
-
-  int fd_;
-  std::string path_;
-  std::string error_;
-  char buffer_[4096];
-  std::size_t next_ = 0;  // invariant: next_ <= end_
-  std::size_t end_ = 0;
-  int ended_ = 0;
-};
+    if (n >= 0) return static_cast<std::size_t>(n);
+    cause = std::strerror(errno);
+    return std::nullopt;
+  };
+}
 
 const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -87,7 +54,7 @@ TextFileResult openTextFile(const std::string& path) {
     ::close(fd);
     return {nullptr, path + ": not a regular file (" + kindOf(status.st_mode) + ")"};
   }
-  return {std::make_unique<PosixTextFile>(fd, path), {}};
+  return {bufferedSource(path, descriptorReader(fd), [fd] { ::close(fd); }), {}};
 }
 
 }  // namespace platform

@@ -2,38 +2,18 @@
 
 #include <windows.h>
 
+#include "platform/byte_io.h"
 #include "platform/windows/system_text.h"
 
 namespace platform {
+
 namespace {
 
-class AppendedFile final : public LineSink {
- public:
-  explicit AppendedFile(HANDLE file) : file_(file) {}
-  ~AppendedFile() override { ::CloseHandle(file_); }
-  AppendedFile(const AppendedFile&) = delete;
-  AppendedFile& operator=(const AppendedFile&) = delete;
-
-  bool writeLine(std::string_view text) override {
-    line_.assign(text);
-    line_ += '\n';
-    // Opened for appending only, each write goes to the end as one piece,
-    // so lines of two programs logging to one file stay whole.
-    std::string_view rest = line_;
-    while (!rest.empty()) {
-      DWORD n = 0;
-      if (!::WriteFile(file_, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0) {
-        return false;
-      }
-      rest.remove_prefix(n);
-    }
-    return true;
-  }
-
- private:
-  HANDLE file_;
-  std::string line_;
-};
+std::size_t writeToFile(HANDLE file, std::string_view bytes) {
+  DWORD n = 0;
+  if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) return 0;
+  return n;
+}
 
 }  // namespace
 
@@ -50,7 +30,10 @@ LogFileResult openLogFile(const std::string& path) {
     ::CloseHandle(file);
     return {nullptr, path + ": a device, not a file (a serial port?)"};
   }
-  return {std::make_unique<AppendedFile>(file), {}};
+  // Opened for appending only, each write goes to the end as one piece.
+  return {appendedLines([file](std::string_view bytes) { return writeToFile(file, bytes); },
+                        [file] { ::CloseHandle(file); }),
+          {}};
 }
 
 }  // namespace platform

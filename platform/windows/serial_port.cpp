@@ -1,10 +1,9 @@
 #include "platform/serial_port.h"
 
-#include <cctype>
-
 #include <io.h>
 #include <windows.h>
 
+#include "platform/buffered_serial_port.h"
 #include "platform/windows/system_text.h"
 
 namespace platform {
@@ -24,18 +23,19 @@ ReadResult failedWith(DWORD error) {
   return failed(isHangUp(error) ? "hang-up (" + systemMessage(error) + ")" : systemMessage(error));
 }
 
-class WindowsSerialPort final : public SerialPort {
+class WindowsSerialPort final : public BufferedSerialPort {
  public:
   WindowsSerialPort(HANDLE port, const DCB& found) : port_(port), found_(found) {}
   ~WindowsSerialPort() override { close(); }
-  WindowsSerialPort(const WindowsSerialPort&) = delete;
-  WindowsSerialPort& operator=(const WindowsSerialPort&) = delete;
 
   WriteResult write(std::string_view bytes) override;
-  ReadResult readByte(std::chrono::milliseconds timeout) override;
   void close() override;
 
  private:
+  bool isOpen() const override { return port_ != INVALID_HANDLE_VALUE; }
+  /// One ReadFile takes all that has arrived.
+  ReadResult receive(unsigned char* buffer, std::size_t size, Clock::time_point deadline,
+                     std::size_t& count) override;
   /// Sets the read time-out to `ms` (0: none, for bytes already there),
   /// only when it changes.
   bool setReadWait(DWORD ms);
@@ -44,11 +44,6 @@ class WindowsSerialPort final : public SerialPort {
   DCB found_;
   DWORD readWait_ = 0;
   bool readWaitSet_ = false;
-  // Received bytes not handed out yet: one ReadFile takes all that has
-  // arrived, readByte serves them one by one. Invariant: next_ <= end_.
-  unsigned char received_[4096];
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
 };
 
 WriteResult WindowsSerialPort::write(std::string_view bytes) {
@@ -82,12 +77,10 @@ bool WindowsSerialPort::setReadWait(DWORD ms) {
   return true;
 }
 
-ReadResult WindowsSerialPort::readByte(std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  if (next_ < end_) return {ReadResult::Kind::Byte, received_[next_++], {}};
-  if (port_ == INVALID_HANDLE_VALUE) return failed("port closed");
-  const bool unlimited = timeout.count() >= 0x7fffffff;
-  const Clock::time_point deadline = unlimited ? Clock::time_point::max() : Clock::now() + timeout;
+ReadResult WindowsSerialPort::receive(unsigned char* buffer, std::size_t size,
+                                      Clock::time_point deadline, std::size_t& count) {
+  const bool unlimited = deadline == kNoDeadline;
+  const auto most = static_cast<DWORD>(size);
   for (;;) {
     // What has arrived is taken at once, all of it; with nothing there, one
     // byte is waited for, at most until the deadline. (The "return what is
@@ -100,7 +93,7 @@ ReadResult WindowsSerialPort::readByte(std::chrono::milliseconds timeout) {
     DWORD want = 1;
     DWORD waitMs = 0;
     if (status.cbInQue > 0) {
-      want = status.cbInQue < sizeof received_ ? status.cbInQue : static_cast<DWORD>(sizeof received_);
+      want = status.cbInQue < most ? status.cbInQue : most;
     } else if (unlimited) {
       waitMs = MAXDWORD - 1;
     } else {
@@ -110,11 +103,10 @@ ReadResult WindowsSerialPort::readByte(std::chrono::milliseconds timeout) {
     }
     if (!setReadWait(waitMs)) return failedWith(::GetLastError());
     DWORD n = 0;
-    if (!::ReadFile(port_, received_, want, &n, nullptr)) return failedWith(::GetLastError());
+    if (!::ReadFile(port_, buffer, want, &n, nullptr)) return failedWith(::GetLastError());
     if (n > 0) {
-      next_ = 0;
-      end_ = n;
-      return {ReadResult::Kind::Byte, received_[next_++], {}};
+      count = n;
+      return {ReadResult::Kind::Byte, 0, {}};
     }
     // Nothing within the wait; a driver may also end one early.
     if (!unlimited && Clock::now() >= deadline) return {ReadResult::Kind::TimedOut, 0, {}};
@@ -139,15 +131,9 @@ OpenResult refuse(HANDLE port, const std::string& path, const std::string& why) 
 }  // namespace
 
 std::optional<std::string> serialPortPath(std::string_view name) {
-  if (name.size() != 4) return std::nullopt;
-  for (int i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[static_cast<std::size_t>(i)])) != "COM"[i]) {
-      return std::nullopt;
-    }
-  }
-  const char digit = name[3];
-  if (digit < '1' || digit > '4') return std::nullopt;
-  return std::string("\\\\.\\COM") + digit;
+  const std::optional<std::string> com = comPortName(name);
+  if (!com) return std::nullopt;
+  return "\\\\.\\" + *com;
 }
 
 bool isOwnTerminal(int fd) {

@@ -1,59 +1,26 @@
 #include "platform/text_file.h"
 
+#include <optional>
 #include <string>
 
 #include <windows.h>
 
+#include "platform/byte_io.h"
 #include "platform/windows/system_text.h"
 
 namespace platform {
 
 namespace {
 
-class WindowsTextFile final : public CharSource {
- public:
-  WindowsTextFile(HANDLE file, std::string path) : file_(file), path_(std::move(path)) {}
-  ~WindowsTextFile() override { ::CloseHandle(file_); }
-  WindowsTextFile(const WindowsTextFile&) = delete;
-  WindowsTextFile& operator=(const WindowsTextFile&) = delete;
-
-  int next() override {
-    if (next_ == end_) {
-      const int ended = refill();
-      if (ended != 0) return ended;
-    }
-    return static_cast<unsigned char>(buffer_[next_++]);
-  }
-
-  std::string error() const override { return error_; }
-
- private:
-  /// 0 with fresh bytes in the buffer, else kEnd or kError, which stay.
-  int refill() {
-    if (ended_ != 0) return ended_;
+/// ReadFile from `file`.
+ReadSome fileReader(HANDLE file) {
+  return [file](char* buffer, std::size_t size, std::string& cause) -> std::optional<std::size_t> {
     DWORD n = 0;
-    if (!::ReadFile(file_, buffer_, sizeof buffer_, &n, nullptr)) {
-      error_ = path_ + ": " + lastSystemMessage();
-      ended_ = kError;
-      return ended_;
-    }
-    if (n == 0) {
-      ended_ = kEnd;
-      return ended_;
-    }
-    next_ = 0;
-    end_ = n;
-    return 0;
-  }
-
-  HANDLE file_;
-  std::string path_;
-  std::string error_;
-  char buffer_[4096];
-  std::size_t next_ = 0;  // invariant: next_ <= end_
-  std::size_t end_ = 0;
-  int ended_ = 0;
-};
+    if (::ReadFile(file, buffer, static_cast<DWORD>(size), &n, nullptr)) return n;
+    cause = lastSystemMessage();
+    return std::nullopt;
+  };
+}
 
 }  // namespace
 
@@ -73,7 +40,7 @@ TextFileResult openTextFile(const std::string& path) {
     ::CloseHandle(file);
     return {nullptr, path + ": not a regular file (a device)"};
   }
-  return {std::make_unique<WindowsTextFile>(file, path), {}};
+  return {bufferedSource(path, fileReader(file), [file] { ::CloseHandle(file); }), {}};
 }
 
 }  // namespace platform

@@ -12,11 +12,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kEscapeWaitMs = 25;
-constexpr std::size_t kFlushThreshold = 4096;
-constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                    90, 94, 92, 96, 91, 95, 93, 97};
-
 // Live consoles, for the exit and control handlers. Trivially destructible
 // on purpose: it must outlive every static destructor.
 std::atomic<WindowsConsole*> gLiveConsoles[4] = {};
@@ -172,49 +167,26 @@ void WindowsConsole::restore() {
 
 // ---- output ----
 
-void WindowsConsole::put(std::string_view bytes) {
-  if (screenLost_) return;
-  pending_.append(bytes);
-  if (pending_.size() >= kFlushThreshold) flush();
-}
-
-void WindowsConsole::flush() {
-  std::size_t done = 0;
-  while (done < pending_.size() && !screenLost_) {
-    DWORD n = 0;
-    const auto size = static_cast<DWORD>(pending_.size() - done);
-    const bool ok = consoleOut_ ? ::WriteConsoleA(out_, pending_.data() + done, size, &n, nullptr) != 0
-                                : ::WriteFile(out_, pending_.data() + done, size, &n, nullptr) != 0;
-    if (!ok || n == 0) {
-      // A pipe whose reader ended, a full disk, a console gone.
-      loseScreen();
-      break;
-    }
-    done += n;
-  }
-  pending_.clear();
-}
-
-void WindowsConsole::loseScreen() {
-  screenLost_ = true;
-  inputEnded_ = true;
-  decoder_.keys().clear();
-  decoder_.resolvePending();
-  decoder_.keys().clear();
-  escapeSince_.reset();
+std::size_t WindowsConsole::writeSome(std::string_view bytes) {
+  DWORD n = 0;
+  const auto size = static_cast<DWORD>(bytes.size());
+  const bool ok = consoleOut_ ? ::WriteConsoleA(out_, bytes.data(), size, &n, nullptr) != 0
+                              : ::WriteFile(out_, bytes.data(), size, &n, nullptr) != 0;
+  // A pipe whose reader ended, a full disk, a console gone: 0.
+  return ok ? n : 0;
 }
 
 void WindowsConsole::setAttributes(WORD attributes) {
   flush();
   attributes_ = attributes;
-  if (!screenLost_) ::SetConsoleTextAttribute(out_, attributes);
+  if (!screenLost()) ::SetConsoleTextAttribute(out_, attributes);
 }
 
 void WindowsConsole::clearScreen() {
-  if (!consoleOut_) return put("\x1b[2J\x1b[H");
+  if (!consoleOut_) return BufferedConsole::clearScreen();
   flush();
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (screenLost_ || !::GetConsoleScreenBufferInfo(out_, &info)) return;
+  if (screenLost() || !::GetConsoleScreenBufferInfo(out_, &info)) return;
   const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
   DWORD written = 0;
   ::FillConsoleOutputCharacterA(out_, ' ', cells, COORD{0, 0}, &written);
@@ -225,39 +197,32 @@ void WindowsConsole::clearScreen() {
 }
 
 void WindowsConsole::setForeground(int colour) {
-  if (!consoleOut_) return put("\x1b[" + std::to_string(kSgrForeground[colour & 15]) + "m");
+  if (!consoleOut_) return BufferedConsole::setForeground(colour);
   setAttributes(static_cast<WORD>((attributes_ & ~0x0F) | (colour & 15)));
 }
 
 void WindowsConsole::setColours(int foreground, int background) {
-  if (!consoleOut_) {
-    return put("\x1b[" + std::to_string(kSgrForeground[foreground & 15]) + ";" +
-               std::to_string(kSgrForeground[background & 15] + 10) + "m");
-  }
+  if (!consoleOut_) return BufferedConsole::setColours(foreground, background);
   setAttributes(static_cast<WORD>((attributes_ & ~0xFF) | attributeOf(foreground, background)));
 }
 
 void WindowsConsole::moveToColumn(int column) {
+  if (!consoleOut_) return BufferedConsole::moveToColumn(column);
   if (column < 1) column = 1;
-  if (!consoleOut_) return put("\x1b[" + std::to_string(column) + "G");
   flush();
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (screenLost_ || !::GetConsoleScreenBufferInfo(out_, &info)) return;
+  if (screenLost() || !::GetConsoleScreenBufferInfo(out_, &info)) return;
   // Where the cursor stands already it is left alone: Wine's console draws
   // the character before it once more on such a move.
   if (info.dwCursorPosition.X == column - 1) return;
   ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(column - 1), info.dwCursorPosition.Y});
 }
 
-void WindowsConsole::write(std::string_view text) { put(text); }
-
-void WindowsConsole::endLine() { put("\r\n"); }
-
 // ---- input ----
 
-bool WindowsConsole::pump(DWORD timeoutMs) {
-  if (inputEnded_) return false;
-  return consoleIn_ ? pumpConsole(timeoutMs) : pumpPipe(timeoutMs);
+bool WindowsConsole::pump(int timeoutMs) {
+  const DWORD wait = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+  return consoleIn_ ? pumpConsole(wait) : pumpPipe(wait);
 }
 
 bool WindowsConsole::pumpConsole(DWORD timeoutMs) {
@@ -265,20 +230,20 @@ bool WindowsConsole::pumpConsole(DWORD timeoutMs) {
   const DWORD woke = ::WaitForMultipleObjects(gBreakEvent != nullptr ? 2 : 1, waits, FALSE, timeoutMs);
   bool got = false;
   for (int breaks = gBreaks.exchange(0); breaks > 0; --breaks) {
-    decoder_.keys().emplace_back("\x03");
+    keys().emplace_back("\x03");
     got = true;
   }
   if (woke != WAIT_OBJECT_0) return got;
   DWORD pending = 0;
   if (!::GetNumberOfConsoleInputEvents(in_, &pending)) {
-    inputEnded_ = true;
+    endInput();
     return got;
   }
   while (pending > 0) {
     INPUT_RECORD records[64];
     DWORD n = 0;
     if (!::ReadConsoleInputA(in_, records, pending < 64 ? pending : 64, &n) || n == 0) {
-      inputEnded_ = true;
+      endInput();
       return got;
     }
     pending -= n < pending ? n : pending;
@@ -290,7 +255,7 @@ bool WindowsConsole::pumpConsole(DWORD timeoutMs) {
            static_cast<unsigned char>(key.uChar.AsciiChar), key.dwControlKeyState});
       if (text.empty()) continue;
       for (WORD r = 0; r < (key.wRepeatCount == 0 ? 1 : key.wRepeatCount); ++r) {
-        decoder_.keys().push_back(text);
+        keys().push_back(text);
       }
       got = true;
     }
@@ -312,100 +277,11 @@ bool WindowsConsole::pumpPipe(DWORD timeoutMs) {
     bytes.swap(reader_->bytes);
     ended = reader_->ended;
   }
-  if (!bytes.empty()) {
-    decoder_.feed(bytes);
-    // Any byte settles an earlier Esc, so a pending Esc now is a new one.
-    if (decoder_.escapePending()) {
-      escapeSince_ = std::chrono::steady_clock::now();
-    } else {
-      escapeSince_.reset();
-    }
-  }
-  if (ended) {
-    inputEnded_ = true;
-    decoder_.resolvePending();
-    escapeSince_.reset();
-  }
+  feedBytes(bytes);
+  if (ended) endInput();
   return !bytes.empty();
 }
 
-int WindowsConsole::escapeMillisecondsLeft() const {
-  if (!escapeSince_) return 0;
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - *escapeSince_);
-  return kEscapeWaitMs - static_cast<int>(waited.count());
-}
-
-void WindowsConsole::gather(bool waitForEscape) {
-  pump(0);
-  while (decoder_.escapePending()) {
-    const int left = escapeMillisecondsLeft();
-    if (left <= 0) {
-      decoder_.resolvePending();
-      escapeSince_.reset();
-      return;
-    }
-    if (!waitForEscape) return;
-    pump(static_cast<DWORD>(left));
-  }
-}
-
-KeyPoll WindowsConsole::pollKey() {
-  auto& keys = decoder_.keys();
-  if (keys.empty()) gather(/*waitForEscape=*/true);
-  if (!keys.empty()) {
-    KeyPoll poll{KeyPoll::Kind::Key, std::move(keys.front())};
-    keys.pop_front();
-    return poll;
-  }
-  return KeyPoll{inputEnded_ ? KeyPoll::Kind::EndOfInput : KeyPoll::Kind::Nothing, {}};
-}
-
-void WindowsConsole::waitForKey() {
-  flush();
-  while (decoder_.keys().empty() && !inputEnded_) {
-    if (decoder_.escapePending()) {
-      gather(/*waitForEscape=*/true);
-    } else {
-      pump(INFINITE);
-    }
-  }
-}
-
-std::optional<std::string> WindowsConsole::readLine(std::size_t maxLength) {
-  auto& keys = decoder_.keys();
-  std::optional<std::string> line = readEditedLine(
-      maxLength, history_, [this](std::string_view text) { put(text); }, [this] { endLine(); },
-      [this, &keys]() -> std::optional<std::string> {
-        waitForKey();
-        if (keys.empty()) return std::nullopt;  // the input has ended
-        std::string key = std::move(keys.front());
-        keys.pop_front();
-        return key;
-      });
-  if (line) flush();
-  if (screenLost_) return std::nullopt;
-  return line;
-}
-
-bool WindowsConsole::breakRequested() {
-  if (!pending_.empty()) flush();
-  if (screenLost_) return true;
-  gather(/*waitForEscape=*/false);
-  auto& keys = decoder_.keys();
-  for (auto it = keys.begin(); it != keys.end(); ++it) {
-    if (*it != "\x1b" && *it != "\x03") continue;
-    if (!consoleIn_) {
-      // Keys from a pipe or a file are a script: they stay, in order.
-      keys.erase(it);
-      return true;
-    }
-    // What was typed ahead goes with the break, as on Linux.
-    ::FlushConsoleInputBuffer(in_);
-    keys.clear();
-    return true;
-  }
-  return false;
-}
+void WindowsConsole::discardTypedAhead() { ::FlushConsoleInputBuffer(in_); }
 
 }  // namespace platform

@@ -1,17 +1,13 @@
 #pragma once
 // The console on the Windows console (or on plain pipes and files).
 
-#include <chrono>
+#include <cstddef>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include <windows.h>
 
-#include "platform/console.h"
-#include "platform/key_decoder.h"
-#include "platform/line_editor.h"
+#include "platform/buffered_console.h"
 
 namespace platform {
 
@@ -29,15 +25,17 @@ namespace platform {
 /// Output to a console draws through the console API: colours as text
 /// attributes (palette index = attribute bits), clearScreen fills the
 /// buffer with blanks, moveToColumn sets the cursor, endLine "\r\n". Output
-/// that is not a console gets the same bytes as on Linux (ANSI sequences,
-/// see PosixTerminal). Buffered as on Linux; a write that fails loses the
-/// screen (see Console::screenLost).
+/// that is not a console gets the same bytes as on Linux (the ANSI
+/// sequences of BufferedConsole). Buffered as on Linux; a write that fails
+/// loses the screen (see Console::screenLost). Keys as BufferedConsole; in
+/// a console a break drops every key typed ahead (the console's input
+/// buffer too).
 ///
 /// The console's input and output modes and its colours as found are put
 /// back on destruction, at std::exit, when the console closes (or the user
 /// logs off), on Ctrl-C with keys from a pipe and on a crash, and the cursor
 /// is left on a fresh line.
-class WindowsConsole : public Console {
+class WindowsConsole : public BufferedConsole {
  public:
   WindowsConsole(HANDLE input, HANDLE output);
   ~WindowsConsole() override;
@@ -51,15 +49,6 @@ class WindowsConsole : public Console {
   void setForeground(int colour) override;
   void setColours(int foreground, int background) override;
   void moveToColumn(int column) override;
-  void write(std::string_view text) override;
-  void endLine() override;
-
-  KeyPoll pollKey() override;
-  void waitForKey() override;
-  std::optional<std::string> readLine(std::size_t maxLength) override;
-  bool breakRequested() override;
-  void flush() override;
-  bool screenLost() const override { return screenLost_; }
 
   /// Puts the console's modes and colours back; safe to call more than
   /// once, from the control handler's thread too.
@@ -68,15 +57,14 @@ class WindowsConsole : public Console {
   struct PipeReader;  ///< the thread that reads input that is no console
 
  private:
+  bool pump(int timeoutMs) override;
+  std::size_t writeSome(std::string_view bytes) override;
+  bool keysTypedLive() const override { return consoleIn_; }
+  void discardTypedAhead() override;
   /// Takes what has arrived within `timeoutMs` (INFINITE waits) into the
   /// key queue. False when nothing came.
-  bool pump(DWORD timeoutMs);
   bool pumpConsole(DWORD timeoutMs);
   bool pumpPipe(DWORD timeoutMs);
-  void gather(bool waitForEscape);
-  int escapeMillisecondsLeft() const;
-  void put(std::string_view bytes);
-  void loseScreen();
   void setAttributes(WORD attributes);
 
   HANDLE in_;
@@ -88,13 +76,7 @@ class WindowsConsole : public Console {
   WORD savedAttributes_ = 7;
   WORD attributes_ = 7;
   bool restored_ = false;
-  KeyDecoder decoder_;
   std::shared_ptr<PipeReader> reader_;
-  bool inputEnded_ = false;
-  bool screenLost_ = false;
-  std::optional<std::chrono::steady_clock::time_point> escapeSince_;
-  std::string pending_;
-  LineHistory history_;
 };
 
 }  // namespace platform

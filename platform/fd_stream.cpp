@@ -1,22 +1,13 @@
 #include "platform/fd_stream.h"
 
-#include <cerrno>
-
-#include <io.h>
+#include "platform/byte_io.h"
 
 namespace platform {
 
 bool FdStreamBuf::drain() {
-  const char* next = pbase();
-  while (next < pptr() && !failed_) {
-    const auto size = static_cast<unsigned>(pptr() - next);
-    const int n = ::_write(fd_, next, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      break;
-    }
-    next += n;
+  if (!failed_ && pptr() > pbase()) {
+    const std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    failed_ = !writeAll(pending, [this](std::string_view bytes) { return writeToDescriptor(fd_, bytes); });
   }
   // What could not be written is dropped: nobody reads it any more.
   setp(buffer_, buffer_ + sizeof buffer_);
