@@ -478,6 +478,18 @@ double ptyHop(int count, double& echoCpuPerByte) {
   return median(trips) / 2;
 }
 
+/// The bytes one step puts on the wire, both ways: the last "F=" line the
+/// simulator logged with its carriage return, the reply item, the status
+/// query and its two reply items.
+std::size_t stepWireBytes(const TempDir& dir) {
+  std::istringstream log(dir.read("sim.log"));
+  std::string line, lastF;
+  while (std::getline(log, line))
+    if (line.starts_with("F=")) lastF = line;
+  if (lastF.empty()) die("no F= line in the simulator's log");
+  return lastF.size() + 1 + kOkItem + kStatusQuery + kFirstStatusItem + kSecondStatusItem;
+}
+
 int stepLatency(int count) {
   TempDir dir;
   dir.write("FE5680A.CFG", kConfig);
@@ -488,13 +500,7 @@ int stepLatency(int count) {
   const double med = paced.median;
   double echoCpu = 0;
   const double hop = ptyHop(50, echoCpu);
-  // The last "F=" line the simulator logged, as sent.
-  std::istringstream log(dir.read("sim.log"));
-  std::string line, lastF;
-  while (std::getline(log, line))
-    if (line.starts_with("F=")) lastF = line;
-  if (lastF.empty()) die("no F= line in the simulator's log");
-  const std::size_t bytes = lastF.size() + 1 + kOkItem + kStatusQuery + kFirstStatusItem + kSecondStatusItem;
+  const std::size_t bytes = stepWireBytes(dir);
   const double wire = static_cast<double>(bytes) * kCharacterSeconds;
   std::printf("step_latency_ms %.3f\nstep_wire_bytes %zu\nstep_wire_ms %.3f\nstep_overhead_ms %.3f\n"
               "step_unpaced_ms %.3f\nstep_program_cpu_ms %.3f\npty_hop_ms %.3f\necho_cpu_per_byte_us %.1f\n",
@@ -525,13 +531,7 @@ int wineStepLatency(int count) {
   };
   const StepTimes unpaced = stepKeys(dir, false, count, {wine, exe}, lead);
   const StepTimes paced = stepKeys(dir, true, count, {wine, exe}, lead);
-  std::istringstream log(dir.read("sim.log"));
-  std::string line, lastF;
-  while (std::getline(log, line))
-    if (line.starts_with("F=")) lastF = line;
-  if (lastF.empty()) die("no F= line in the simulator's log");
-  const std::size_t bytes = lastF.size() + 1 + kOkItem + kStatusQuery + kFirstStatusItem + kSecondStatusItem;
-  const double wire = static_cast<double>(bytes) * kCharacterSeconds;
+  const double wire = static_cast<double>(stepWireBytes(dir)) * kCharacterSeconds;
   std::printf("wine_step_latency_ms %.3f\nwine_step_wire_ms %.3f\nwine_step_ratio %.3f\n"
               "wine_step_unpaced_ms %.3f\n",
               paced.median * 1e3, wire * 1e3, paced.median / wire, unpaced.median * 1e3);
