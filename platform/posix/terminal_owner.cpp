@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/posix/small_file.h"
+#include "platform/posix/process_files.h"
 
 namespace platform {
 namespace {
@@ -26,18 +25,17 @@ struct ProcessEntry {
   unsigned long ttyNr = 0;
 };
 
-/// "pid (command) state ppid pgrp session tty_nr ...": the command may hold
-/// blanks and parentheses itself, so it runs to the last ')'.
+/// The name, the session (field 6) and tty_nr (field 7) of a stat line.
 std::optional<ProcessEntry> parseStat(const std::string& text) {
-  const std::size_t open = text.find('(');
-  const std::size_t close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  const std::optional<ProcessStat> stat = parseProcessStat(text);
+  if (!stat || stat->fields.size() < 5) return std::nullopt;
   ProcessEntry entry;
-  entry.command = text.substr(open + 1, close - open - 1);
-  std::istringstream rest(text.substr(close + 1));
-  std::string state;
-  long ppid = 0, group = 0;
-  if (!(rest >> state >> ppid >> group >> entry.session >> entry.ttyNr)) return std::nullopt;
+  entry.command = stat->command;
+  char* end = nullptr;
+  entry.session = std::strtol(stat->fields[3].c_str(), &end, 10);
+  if (*end != '\0') return std::nullopt;
+  entry.ttyNr = std::strtoul(stat->fields[4].c_str(), &end, 10);
+  if (*end != '\0') return std::nullopt;
   return entry;
 }
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -14,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/posix/terminal_guard.h"
-#include "platform/posix/small_file.h"
+#include "platform/posix/process_files.h"
 
 namespace platform {
 namespace {
@@ -32,17 +31,13 @@ std::string lastPart(std::string_view path) {
 std::optional<double> startOf(long pid) {
   const std::string stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
   const std::string boot = readSmallFile("/proc/stat");
-  const std::size_t close = stat.rfind(')');
+  const std::optional<ProcessStat> fields = parseProcessStat(stat);
   const std::size_t btime = boot.find("\nbtime ");
   const long ticks = ::sysconf(_SC_CLK_TCK);
-  if (close == std::string::npos || btime == std::string::npos || ticks <= 0) return std::nullopt;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string field;
-  // The start time is field 22; field 3 is the first after the name.
-  for (int i = 3; i < 22 && (fields >> field); ++i) {
-  }
-  unsigned long long started = 0;
-  if (!(fields >> started)) return std::nullopt;
+  if (!fields || fields->fields.size() < 20 || btime == std::string::npos || ticks <= 0) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long long started = std::strtoull(fields->fields[19].c_str(), &end, 10);
+  if (*end != '\0') return std::nullopt;
   const double bootTime = std::strtod(boot.c_str() + btime + 7, nullptr);
   return bootTime + static_cast<double>(started) / static_cast<double>(ticks);
 }
