@@ -171,18 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PortFaults : public EndToEnd {};
 
-// Without a COM1 in the directory the name means the machine's first port,
-// and whatever becomes of it, the message says that this is where COM1 led.
-TEST_F(PortFaults, PortThatFellBackToTheMachinesFirstPortIsNamed) {
-  writeConfig();
+// Without a COM4 in the directory the name means the machine's fourth port,
+// and the message says that this is where COM4 led. Only where that port
+// does not exist: a test never opens a port of this machine.
+TEST_F(PortFaults, PortThatFellBackToTheMachinesPortIsNamed) {
+  struct stat st {};
+  if (::stat("/dev/ttyS3", &st) == 0) GTEST_SKIP() << "/dev/ttyS3 exists on this machine";
+  writeConfig("COM4\r\n10000000\r\n");
   Program& run = startProgram();
   const ExitStatus status = run.waitForExit(10s);
-  ASSERT_TRUE(status == ExitStatus::exited(68) || status == ExitStatus::exited(24) ||
-              status == ExitStatus::exited(57))
-      << describe(status) << "\n" << run.dump();
+  ASSERT_EQ(status, ExitStatus::exited(68)) << describe(status) << "\n" << run.dump();
   const auto row = run.screen().findLastRowStartingWith("Error ");
   ASSERT_TRUE(row) << run.dump();
-  EXPECT_NE(run.screen().textFrom(*row).find("(COM1 -> /dev/ttyS0: "), std::string::npos)
+  EXPECT_NE(run.screen().textFrom(*row).find("(COM4 -> /dev/ttyS3: "), std::string::npos)
       << run.dump();
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 }
