@@ -1,9 +1,12 @@
 #include "app/screens.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "app/documents.h"
 #include "platform/console.h"
+#include "platform/executable_path.h"
 
 namespace app {
 
@@ -86,6 +89,20 @@ Credits installedCredits() {
   return Credits{kDocumentDirectory, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
 }
 
+Credits sourceTreeCredits() {
+  return Credits{kSourceDocumentDirectory, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
+}
+
+// The same file, not the same name: a link to the build's program still runs
+// from the build tree, an installed copy does not.
+Credits programCredits() {
+  const std::string running = platform::executablePath();
+  std::error_code error;
+  const bool inBuildTree =
+      !running.empty() && std::filesystem::equivalent(running, kBuildTreeProgram, error);
+  return inBuildTree && !error ? sourceTreeCredits() : installedCredits();
+}
+
 std::vector<std::string> titleLines(const BuildInfo& build, const Credits& credits) {
   return {
       "    Test  program to  operate an  FE-5680A  Rubidium Frequency  Standard, the",
@@ -121,7 +138,7 @@ std::vector<std::string> helpLines(const Credits& credits) {
 }
 
 void showTitleScreen(platform::Console& console, const BuildInfo& build) {
-  for (const std::string& line : titleLines(build)) {
+  for (const std::string& line : titleLines(build, programCredits())) {
     console.write(line);
     console.endLine();
   }
@@ -129,7 +146,7 @@ void showTitleScreen(platform::Console& console, const BuildInfo& build) {
 }
 
 void showHelp(platform::Console& console) {
-  for (const ScreenLine& line : helpScreen()) {
+  for (const ScreenLine& line : helpScreen(programCredits())) {
     if (line.column > 0) console.moveToColumn(line.column);
     console.write(line.text);
     console.endLine();

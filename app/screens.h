@@ -30,11 +30,22 @@ struct Credits {
 /// As this build was configured (its install prefix, its maintainer).
 Credits installedCredits();
 
-/// The eight title lines, then the help lines. Called once, at the top-left
-/// corner of a cleared screen; takes rows 1 to 17.
+/// The same, with the source tree's documents (its docs/ directory) in place
+/// of the installed ones; on Windows, as installedCredits().
+Credits sourceTreeCredits();
+
+/// What the running program shows: sourceTreeCredits() while it is the very
+/// program file of its build tree, where nothing has been installed;
+/// installedCredits() otherwise (an installed or copied program, and any
+/// other executable, such as a test program).
+Credits programCredits();
+
+/// The eight title lines, then the help lines, with programCredits(). Called
+/// once, at the top-left corner of a cleared screen; takes rows 1 to 17.
 void showTitleScreen(platform::Console& console, const BuildInfo& build);
 
-/// The help lines at the cursor, each from its own column.
+/// The help lines at the cursor, each from its own column, with
+/// programCredits().
 void showHelp(platform::Console& console);
 
 /// A line of the help screen and the column it is written from; 0: where

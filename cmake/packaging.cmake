@@ -142,7 +142,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.fish-completion
 # every relative link of an installed document resolves.
 add_test(NAME title_screen_names_installed_documents
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-installed-documents ${PROJECT_BINARY_DIR}
-                 $<TARGET_FILE:fe5680a> ${CMAKE_INSTALL_FULL_MANDIR})
+                 ${CMAKE_INSTALL_FULL_BINDIR}/fe5680a ${CMAKE_INSTALL_FULL_MANDIR})
 
 # The changelog conversion, on a sample that has what it must get right.
 add_test(NAME debian_changelog_conversion

@@ -62,6 +62,11 @@ class TempDir {
   std::string path_;
 };
 
+/// A copy of the program at `name` in `dir` (directories made on the way),
+/// the way an install puts it: a file of its own outside the build tree.
+/// Gives its path; empty, with the test failed, when the copy fails.
+std::string installedCopy(const TempDir& dir, std::string_view name = "bin/fe5680a");
+
 // ------------------------------------------------------- process results
 
 /// How a process ended, or that it had not ended yet.
