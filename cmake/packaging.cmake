@@ -115,10 +115,11 @@ install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
 # is for those who build, and links to files the package does not hold.
 file(GLOB guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The lab machine's examples (a systemd service and timer, a udev rule) name
-# the program and the documents where this build installs them.
+# The lab machine's examples (a systemd service and timer, a udev rule, a
+# logrotate file) name the program and the documents where this build
+# installs them.
 set(lab_examples)
-foreach(name fe5680a-status.service fe5680a-status.timer 60-fe5680a.rules)
+foreach(name fe5680a-status.service fe5680a-status.timer 60-fe5680a.rules fe5680a.logrotate)
   set(source ${PROJECT_SOURCE_DIR}/docs/examples/${name})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} example)
