@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "app/documents.h"
 #include "platform/console.h"
 #include "platform/executable_path.h"
+#include "platform/text_file.h"
 
 namespace app {
 
@@ -89,18 +89,22 @@ Credits installedCredits() {
   return Credits{kDocumentDirectory, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
 }
 
-Credits sourceTreeCredits() {
-  return Credits{kSourceDocumentDirectory, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
-}
-
-// The same file, not the same name: a link to the build's program still runs
-// from the build tree, an installed copy does not.
+// The marker's first line, when a marker stands beside the running program.
 Credits programCredits() {
+  Credits credits = installedCredits();
   const std::string running = platform::executablePath();
-  std::error_code error;
-  const bool inBuildTree =
-      !running.empty() && std::filesystem::equivalent(running, kBuildTreeProgram, error);
-  return inBuildTree && !error ? sourceTreeCredits() : installedCredits();
+  if (running.empty()) return credits;
+  const std::filesystem::path marker = std::filesystem::path(running).parent_path() / kSourceTreeMarker;
+  platform::TextFileResult opened = platform::openTextFile(marker.string());
+  if (!opened.file) return credits;
+  constexpr std::size_t kLongest = 4096;
+  std::string directory;
+  for (int c = opened.file->next(); c >= 0 && c != '\n' && directory.size() < kLongest;
+       c = opened.file->next()) {
+    directory += static_cast<char>(c);
+  }
+  if (directory.starts_with('/')) credits.DocDir = directory;
+  return credits;
 }
 
 std::vector<std::string> titleLines(const BuildInfo& build, const Credits& credits) {

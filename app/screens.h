@@ -30,14 +30,11 @@ struct Credits {
 /// As this build was configured (its install prefix, its maintainer).
 Credits installedCredits();
 
-/// The same, with the source tree's documents (its docs/ directory) in place
-/// of the installed ones; on Windows, as installedCredits().
-Credits sourceTreeCredits();
-
-/// What the running program shows: sourceTreeCredits() while it is the very
-/// program file of its build tree, where nothing has been installed;
-/// installedCredits() otherwise (an installed or copied program, and any
-/// other executable, such as a test program).
+/// What the running program shows: installedCredits(), with the source
+/// tree's documents in place of the installed ones while the program runs
+/// from its build tree (where the build's marker, kSourceTreeMarker, stands
+/// beside it and names an absolute directory); an installed or copied
+/// program, or any other executable such as a test program, has none.
 Credits programCredits();
 
 /// The eight title lines, then the help lines, with programCredits(). Called

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/documents.h"
 #include "tests/harness.h"
 
 namespace e2e {
@@ -55,8 +56,10 @@ TEST_F(Startup, ClearsTheScreenAndWritesTitleAndHelpInYellow) {
 // the maintainer's mail address. The program of the build tree, run there or
 // through a link, names the source tree's documents, which exist without an
 // install; a copy of it, as an install makes, names the documents where this
-// build installs them. A directory as long as /usr/local's fits; a longer one
-// may give the manual page instead.
+// build installs them; a copy beside a marker of the build names what the
+// marker names, and beside one that names no absolute directory, the
+// installed ones. A directory as long as /usr/local's fits; a longer one may
+// give the manual page instead.
 TEST_F(Startup, TitleScreenNamesTheDocumentsWhereTheProgramRunsFrom) {
   struct Case {
     std::string name;
@@ -65,10 +68,16 @@ TEST_F(Startup, TitleScreenNamesTheDocumentsWhereTheProgramRunsFrom) {
   };
   TempDir links;
   links.symlink("fe5680a", programPath());
+  const std::string marked = installedCopy(links, "marked/fe5680a");
+  links.write(std::string("marked/") + app::kSourceTreeMarker, "/opt/lab/docs\nsecond line\n");
+  const std::string relative = installedCopy(links, "relative/fe5680a");
+  links.write(std::string("relative/") + app::kSourceTreeMarker, "docs\n");
   const std::vector<Case> cases = {
       {"the build tree's program", "", FE5680A_SOURCE_DOCDIR},
       {"a link to it", links.file("fe5680a"), FE5680A_SOURCE_DOCDIR},
       {"an installed copy", installedCopy(links), FE5680A_DOCDIR},
+      {"a copy beside a marker", marked, "/opt/lab/docs"},
+      {"a copy beside a marker of a relative path", relative, FE5680A_DOCDIR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
