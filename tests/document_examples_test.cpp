@@ -265,10 +265,15 @@ std::string withSimulatorPort(const std::string& command, const std::string& por
 }
 
 /// Why the command, its device paths replaced, may not run in `dir`: it
-/// names a path outside, or (alone) changes directory; empty when it may.
+/// starts a simulator, names a path outside, or (alone) changes directory;
+/// empty when it may.
 std::string whyNotRunnable(const std::string& command, const std::string& dir, bool alone) {
+  const std::vector<std::string> words = commandWords(command);
+  // Its own would take the COM1 link over and, in the background, outlive the run.
+  if (std::find(words.begin(), words.end(), "fe5680a-sim") != words.end()) {
+    return "starts a simulator of its own";
+  }
   if (alone) {
-    const std::vector<std::string> words = commandWords(command);
     for (const char* leaves : {"cd", "pushd"}) {
       if (std::find(words.begin(), words.end(), leaves) != words.end()) {
         return std::string("runs ") + leaves + " (the example would leave its directory)";
@@ -450,6 +455,7 @@ TEST(DocumentExamples, LeadsDevicesToTheSimulatorAndKeepsToItsDirectory) {
       {"cd ~/fe5680a && fe5680a", "", true, "runs cd"},
       {"mkdir -p elsewhere && cd elsewhere", "", false, ""},
       {"cd /tmp && fe5680a", "", false, "names /tmp, outside"},
+      {"sim=$(fe5680a-sim --background --link COM1) && fe5680a", "", false, "starts a simulator"},
       {"fe5680a calc \"0 $offset - 2 32 ^ * $reference / .5 + INT\"", "", true, ""},
   };
   for (const Case& c : cases) {
