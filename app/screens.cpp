@@ -1,11 +1,14 @@
 #include "app/screens.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 #include "app/command_loop.h"
 #include "app/documents.h"
 #include "platform/console.h"
+#include "platform/executable_path.h"
+#include "platform/text_file.h"
 
 namespace app {
 
@@ -115,6 +118,24 @@ Credits installedCredits() {
   return Credits{kDocumentDirectory, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
 }
 
+// The marker's first line, when a marker stands beside the running program.
+Credits programCredits() {
+  Credits credits = installedCredits();
+  const std::string running = platform::executablePath();
+  if (running.empty()) return credits;
+  const std::filesystem::path marker = std::filesystem::path(running).parent_path() / kSourceTreeMarker;
+  platform::TextFileResult opened = platform::openTextFile(marker.string());
+  if (!opened.file) return credits;
+  constexpr std::size_t kLongest = 4096;
+  std::string directory;
+  for (int c = opened.file->next(); c >= 0 && c != '\n' && directory.size() < kLongest;
+       c = opened.file->next()) {
+    directory += static_cast<char>(c);
+  }
+  if (directory.starts_with('/')) credits.DocDir = directory;
+  return credits;
+}
+
 std::vector<std::string> titleLines(const BuildInfo& build, const Credits& credits) {
   return {
       "    Test  program to  operate an  FE-5680A  Rubidium Frequency  Standard, the",
@@ -147,7 +168,7 @@ std::vector<std::string> helpLines(const Credits& credits) {
 }
 
 void showTitleScreen(platform::Console& console, const BuildInfo& build) {
-  for (const std::string& line : titleLines(build)) {
+  for (const std::string& line : titleLines(build, programCredits())) {
     console.write(line);
     console.endLine();
   }
@@ -155,7 +176,7 @@ void showTitleScreen(platform::Console& console, const BuildInfo& build) {
 }
 
 void showHelp(platform::Console& console) {
-  for (const ScreenLine& line : helpScreen()) {
+  for (const ScreenLine& line : helpScreen(programCredits())) {
     if (line.column > 0) console.moveToColumn(line.column);
     console.write(line.text);
     console.endLine();

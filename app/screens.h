@@ -30,11 +30,19 @@ struct Credits {
 /// As this build was configured (its install prefix, its maintainer).
 Credits installedCredits();
 
-/// The eight title lines, then the help lines. Called once, at the top-left
-/// corner of a cleared screen; takes rows 1 to 17.
+/// What the running program shows: installedCredits(), with the source
+/// tree's documents in place of the installed ones while the program runs
+/// from its build tree (where the build's marker, kSourceTreeMarker, stands
+/// beside it and names an absolute directory); an installed or copied
+/// program, or any other executable such as a test program, has none.
+Credits programCredits();
+
+/// The eight title lines, then the help lines, with programCredits(). Called
+/// once, at the top-left corner of a cleared screen; takes rows 1 to 17.
 void showTitleScreen(platform::Console& console, const BuildInfo& build);
 
-/// The help lines at the cursor, each from its own column.
+/// The help lines at the cursor, each from its own column, with
+/// programCredits().
 void showHelp(platform::Console& console);
 
 /// A line of the help screen and the column it is written from; 0: where

@@ -115,10 +115,11 @@ install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
 # is for those who build, and links to files the package does not hold.
 file(GLOB guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The lab machine's examples (a systemd service and timer, a udev rule) name
-# the program and the documents where this build installs them.
+# The lab machine's examples (a systemd service and timer, a udev rule, a
+# logrotate file) name the program and the documents where this build
+# installs them.
 set(lab_examples)
-foreach(name fe5680a-status.service fe5680a-status.timer 60-fe5680a.rules)
+foreach(name fe5680a-status.service fe5680a-status.timer 60-fe5680a.rules fe5680a.logrotate)
   set(source ${PROJECT_SOURCE_DIR}/docs/examples/${name})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} example)
@@ -142,7 +143,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/fe5680a.fish-completion
 # every relative link of an installed document resolves.
 add_test(NAME title_screen_names_installed_documents
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-installed-documents ${PROJECT_BINARY_DIR}
-                 $<TARGET_FILE:fe5680a> ${CMAKE_INSTALL_FULL_MANDIR})
+                 ${CMAKE_INSTALL_FULL_BINDIR}/fe5680a ${CMAKE_INSTALL_FULL_MANDIR})
 
 # The changelog conversion, on a sample that has what it must get right.
 add_test(NAME debian_changelog_conversion

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/screens.h"
+
 namespace e2e {
 
 using Millis = std::chrono::milliseconds;
@@ -61,6 +63,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// A copy of the program at `name` in `dir` (directories made on the way),
+/// the way an install puts it: a file of its own outside the build tree.
+/// Gives its path; empty, with the test failed, when the copy fails.
+std::string installedCopy(const TempDir& dir, std::string_view name = "bin/fe5680a");
 
 // ------------------------------------------------------- process results
 
@@ -366,9 +373,13 @@ struct CommandResult {
 
 // ---------------------------------------------------- the program's texts
 
-/// The title lines and the help lines as the program writes them
-/// (app/screens.h), each help line without the columns a cursor move puts
-/// in front of it.
+/// What the program of the build tree names on its title screen: the
+/// source tree's documents, and this build's maintainer.
+app::Credits buildTreeCredits();
+
+/// The title lines and the help lines as the program writes them from the
+/// build tree (app/screens.h), each help line without the columns a cursor
+/// move puts in front of it.
 const std::vector<std::string>& titleLines();
 const std::vector<std::string>& helpLines();
 /// The help line that holds `text` (a failure when none does).
