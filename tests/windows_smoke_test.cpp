@@ -213,6 +213,61 @@ TEST_F(WindowsSmoke, InteractiveStartAKeyAndQuit) {
   EXPECT_EQ(program.cursor().column, 1) << program.dump();
 }
 
+// Keys whose console events carry no character (Wine in a terminal gives
+// Esc so): the device hears what it hears from the Linux program. Esc
+// clears a typed line, and stops a line that runs for ever (which is then
+// typed again).
+TEST_F(WindowsSmoke, EscClearsTheLineAndStopsARunningOneAsOnLinux) {
+  struct Step {
+    std::string keys;
+    bool waitForStatus;  ///< the keys end with a command that queries the status
+  };
+  const std::vector<Step> steps = {
+      {"F", false}, {"1 +", false}, {"\x1b", false}, {"2 +\r", true},
+      {"F", false}, {"BEGIN 1 UNTIL\r", false}, {"\x1b", false}, {"3 +\r", true},
+  };
+  const auto run = [&](const std::string& path, const std::vector<std::string>& arguments) {
+    ProgramOptions options;
+    options.path = path;
+    options.arguments = arguments;
+    Program& program = startProgram(options);
+    const auto statusRows = [&program] {
+      int rows = 0;
+      for (const std::string& row : program.screen().scrolledOff()) rows += row.ends_with(" hex") ? 1 : 0;
+      for (const std::string& row : program.screen().rows()) rows += row.ends_with(" hex") ? 1 : 0;
+      return rows;
+    };
+    int expected = 2;
+    EXPECT_TRUE(program.waitUntil([&] { return statusRows() >= expected; }, 60s, "the start-up"));
+    for (const Step& step : steps) {
+      program.type(step.keys);
+      if (step.waitForStatus) {
+        ++expected;
+        EXPECT_TRUE(program.waitUntil([&] { return statusRows() >= expected; }, 30s, "a status line"))
+            << step.keys;
+      } else {
+        // Each key on its own: an Esc that is not taken as the start of a
+        // key sequence, a line that runs before the Esc comes.
+        program.pumpFor(500ms);
+      }
+    }
+    program.type("Q");
+    EXPECT_EQ(program.waitForExit(30s), ExitStatus::exited(0)) << program.dump();
+    std::vector<std::string> sent = simLog();
+    sim_.reset();
+    dir_.remove("sim.log");
+    return sent;
+  };
+  ASSERT_TRUE(device());
+  const std::vector<std::string> windows = run(setup_->wine, {setup_->exe});
+  ASSERT_TRUE(device());
+  const std::vector<std::string> linux = run(programPath(), {});
+  EXPECT_EQ(windows, linux);
+  // The start-up, then 2 + (10000002 Hz, not 1 + 2 +), then 3 + alone.
+  ASSERT_EQ(linux.size(), 7u);
+  EXPECT_EQ(linux[3], "F=32F0B1F1SN000001");
+}
+
 // A fatal error (std::exit deep in the start-up) hands the console back as
 // well: the port named in FE5680A.CFG leads nowhere.
 TEST_F(WindowsSmoke, AFatalErrorHandsTheConsoleBack) {
@@ -240,7 +295,7 @@ TEST_F(WindowsSmoke, ConsoleTestsRunOnAConsole) {
   std::string text;
   for (const std::string& row : program.screen().scrolledOff()) text += row + "\n";
   for (const std::string& row : program.screen().rows()) text += row + "\n";
-  EXPECT_NE(text.find("[  PASSED  ] 4 tests."), std::string::npos) << text;
+  EXPECT_NE(text.find("[  PASSED  ] 5 tests."), std::string::npos) << text;
   EXPECT_EQ(text.find("SKIPPED"), std::string::npos) << text;
 }
 

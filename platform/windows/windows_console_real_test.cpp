@@ -80,6 +80,22 @@ TEST_F(OwnConsole, ALineIsTypedAsOnLinux) {
   EXPECT_EQ(console.readLine(20), "12");
 }
 
+// Esc as Wine's console in a Unix terminal gives it, by its virtual key with
+// no character: a break, as it stops a running line on Linux; the keys
+// typed ahead of it go with it.
+TEST_F(OwnConsole, AnEscWithoutACharacterIsABreak) {
+  WindowsConsole console(in_, out_);
+  press('1', '1');
+  press(VK_ESCAPE, 0);
+  bool broke = false;
+  for (int polls = 0; polls < 1000 && !broke; ++polls) {
+    broke = console.breakRequested();
+    if (!broke) ::Sleep(1);
+  }
+  EXPECT_TRUE(broke);
+  EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::Nothing);
+}
+
 // The console's own input mode and colours come back with the object's end
 // (std::exit and a closing window take the same way, restore()).
 TEST_F(OwnConsole, ModesAndColoursComeBack) {
