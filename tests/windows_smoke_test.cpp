@@ -5,6 +5,8 @@
 // status must be those of the Linux program. scripts/run-windows-tests sets
 // the environment below and runs this program; without it every test skips.
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -266,6 +268,50 @@ TEST_F(WindowsSmoke, EscClearsTheLineAndStopsARunningOneAsOnLinux) {
   // The start-up, then 2 + (10000002 Hz, not 1 + 2 +), then 3 + alone.
   ASSERT_EQ(linux.size(), 7u);
   EXPECT_EQ(linux[3], "F=32F0B1F1SN000001");
+}
+
+// The line Wine makes of the DCB the program sets, seen on the simulator's
+// pseudo-terminal: 9600 8N1 without flow control, and XON/XOFF characters
+// of their own even where the port held one character for both (which real
+// drivers refuse to be given back). At the end the port is as found.
+TEST_F(WindowsSmoke, ThePortIsSetAsTheDeviceWantsAndLeftAsFound) {
+  ASSERT_TRUE(device());
+  // Held open by the test, the pseudo-terminal keeps these settings between
+  // the program's opens.
+  const int line = ::open(dir_.file("COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(line, 0);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(line, &found), 0);
+  found.c_cc[VSTART] = 0;
+  found.c_cc[VSTOP] = 0;
+  found.c_iflag |= IXON | IXOFF;
+  found.c_cflag |= CRTSCTS | PARENB;
+  ::cfsetispeed(&found, B115200);
+  ::cfsetospeed(&found, B115200);
+  ASSERT_EQ(::tcsetattr(line, TCSANOW, &found), 0);
+  ProgramOptions options;
+  options.path = setup_->wine;
+  options.arguments = {setup_->exe};
+  Program& program = startProgram(options);
+  EXPECT_TRUE(program.waitUntil([&] { return simLog().size() >= 3; }, 60s, "the start-up"));
+  termios set{};
+  ASSERT_EQ(::tcgetattr(line, &set), 0);
+  EXPECT_EQ(set.c_cc[VSTART], 0x11);
+  EXPECT_EQ(set.c_cc[VSTOP], 0x13);
+  EXPECT_EQ(::cfgetospeed(&set), static_cast<speed_t>(B9600));
+  EXPECT_EQ(::cfgetispeed(&set), static_cast<speed_t>(B9600));
+  EXPECT_EQ(set.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(set.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(set.c_iflag & (IXON | IXOFF), 0u);
+  program.type("Q");
+  EXPECT_EQ(program.waitForExit(30s), ExitStatus::exited(0)) << program.dump();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(line, &after), 0);
+  ::close(line);
+  EXPECT_EQ(after.c_cc[VSTART], 0);
+  EXPECT_EQ(after.c_cc[VSTOP], 0);
+  EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B115200));
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
 }
 
 // A fatal error (std::exit deep in the start-up) hands the console back as

@@ -150,8 +150,7 @@ WindowsConsole::~WindowsConsole() {
 }
 
 void WindowsConsole::restore() {
-  if (restored_) return;
-  restored_ = true;
+  if (restored_.exchange(true)) return;
   if (consoleIn_) ::SetConsoleMode(in_, savedInMode_);
   if (consoleOut_) {
     ::SetConsoleTextAttribute(out_, savedAttributes_);

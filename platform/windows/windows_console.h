@@ -1,6 +1,7 @@
 #pragma once
 // The console on the Windows console (or on plain pipes and files).
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -75,7 +76,9 @@ class WindowsConsole : public BufferedConsole {
   DWORD savedOutMode_ = 0;
   WORD savedAttributes_ = 7;
   WORD attributes_ = 7;
-  bool restored_ = false;
+  // Set by the first restore, on whichever thread (the control handler's
+  // or the program's) comes first.
+  std::atomic<bool> restored_{false};
   std::shared_ptr<PipeReader> reader_;
 };
 
