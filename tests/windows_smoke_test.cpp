@@ -162,6 +162,7 @@ TEST_F(WindowsSmoke, PortThatIsNotThereIsError68InWords) {
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("Error 68 at pgm-ctr: openDeviceLink (COM200: "), std::string::npos)
       << result.err;
+  EXPECT_EQ(result.err.find("Press any key"), std::string::npos) << result.err;
   EXPECT_EQ(simLog(), std::vector<std::string>{});
 }
 
@@ -315,7 +316,8 @@ TEST_F(WindowsSmoke, ThePortIsSetAsTheDeviceWantsAndLeftAsFound) {
 }
 
 // A fatal error (std::exit deep in the start-up) hands the console back as
-// well: the port named in FE5680A.CFG leads nowhere.
+// well: the port named in FE5680A.CFG leads nowhere. Started from a
+// terminal, the program does not wait for a key to close a window.
 TEST_F(WindowsSmoke, AFatalErrorHandsTheConsoleBack) {
   writeConfig("COM2\r\n10000000\r\n");
   ProgramOptions options;
@@ -324,6 +326,7 @@ TEST_F(WindowsSmoke, AFatalErrorHandsTheConsoleBack) {
   Program& program = startProgram(options);
   EXPECT_EQ(program.waitForExit(60s), ExitStatus::exited(68));
   EXPECT_TRUE(program.screen().contains("Error 68 at pgm-ctr")) << program.dump();
+  EXPECT_FALSE(program.screen().contains("Press any key")) << program.dump();
   EXPECT_EQ(program.cursor().column, 1) << program.dump();
 }
 
@@ -341,7 +344,7 @@ TEST_F(WindowsSmoke, ConsoleTestsRunOnAConsole) {
   std::string text;
   for (const std::string& row : program.screen().scrolledOff()) text += row + "\n";
   for (const std::string& row : program.screen().rows()) text += row + "\n";
-  EXPECT_NE(text.find("[  PASSED  ] 5 tests."), std::string::npos) << text;
+  EXPECT_NE(text.find("[  PASSED  ] 6 tests."), std::string::npos) << text;
   EXPECT_EQ(text.find("SKIPPED"), std::string::npos) << text;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/closing_window.h"
 #include "platform/windows/windows_console.h"
 
 namespace platform {
@@ -94,6 +95,12 @@ TEST_F(OwnConsole, AnEscWithoutACharacterIsABreak) {
   }
   EXPECT_TRUE(broke);
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::Nothing);
+}
+
+// Wine's console in a Unix terminal has a window, but of another process
+// (as cmd's is): an error must not wait for a key there.
+TEST_F(OwnConsole, AWindowOfAnotherProcessDoesNotWait) {
+  EXPECT_FALSE(consoleWindowClosesAtExit());
 }
 
 // The console's own input mode and colours come back with the object's end

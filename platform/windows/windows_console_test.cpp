@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/closing_window.h"
 #include "platform/windows/test_files.h"
 
 namespace platform {
@@ -101,6 +102,13 @@ TEST(WindowsConsolePipes, AScreenThatWentAwayEndsTheInput) {
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
   EXPECT_TRUE(console.breakRequested());
   console.waitForKey();  // returns at once
+}
+
+// Under ctest standard input and output are pipes: no window to hold, and
+// no key to wait for.
+TEST(WindowsClosingWindow, RedirectedInputAndOutputNeverWait) {
+  EXPECT_FALSE(consoleWindowClosesAtExit());
+  waitForKeyToClose();  // returns at once
 }
 
 }  // namespace
