@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +149,31 @@ TEST_F(WindowsSmoke, RepliesAtTheDevicesPaceAreReadWhole) {
     sim_.reset();
     dir_.remove("sim.log");
   }
+}
+
+// A configuration and a log in a folder whose name no one code page holds:
+// opened as named, on the command line as in the file system.
+TEST_F(WindowsSmoke, PathsOutsideTheCodePageAreOpened) {
+  ASSERT_TRUE(device());
+  const std::string folder = "uni-\u0141\u00f3d\u017a-\u65e5\u672c";  // uni-Łódź-日本
+  std::filesystem::create_directory(dir_.file(folder));
+  dir_.write(folder + "/FE5680A.CFG", kDefaultConfig);
+  // Wine's drive Z: is the root of the Unix file system.
+  std::string windowsFolder = "Z:" + dir_.file(folder);
+  std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+  // Wine takes the arguments from Unix in the locale's character set.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  CommandResult result = runCommand(exe({"--config", windowsFolder + "\\FE5680A.CFG", "--log",
+                                         windowsFolder + "\\session.log", "status"}),
+                                    60s, setup_->wine);
+  ::unsetenv("LC_ALL");
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  EXPECT_EQ(result.out, kStatus + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+  const std::string log = dir_.read(folder + "/session.log");
+  EXPECT_NE(log.find("S"), std::string::npos) << log;
+  EXPECT_NE(log.find("32F0B146"), std::string::npos) << log;
 }
 
 // A port that is not there: error 68 with Windows' own words, nothing sent

@@ -6,6 +6,7 @@
 #include "platform/buffered_serial_port.h"
 #include "platform/windows/serial_settings.h"
 #include "platform/windows/system_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 namespace {
@@ -144,7 +145,7 @@ OpenResult openSerialPort(const std::string& path, const PortOptions&) {
   if (!device.starts_with("\\\\.\\") && !device.starts_with("\\\\?\\")) device = "\\\\.\\" + device;
   // No sharing: Windows opens a COM port for one program at a time, which
   // is the port's lock.
-  const HANDLE port = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  const HANDLE port = ::CreateFileW(wideText(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
