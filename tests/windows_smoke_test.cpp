@@ -356,6 +356,30 @@ TEST_F(WindowsSmoke, AFatalErrorHandsTheConsoleBack) {
   EXPECT_EQ(program.cursor().column, 1) << program.dump();
 }
 
+// Output that is no console ends as the Linux program ends it: the colours
+// reset and a fresh line, so that whatever is written next (a shell's
+// prompt, the next part of a log) starts clean. Keys from nowhere: the
+// start-up, then the end of input ends the program as Q does.
+TEST_F(WindowsSmoke, OutputThatIsNoConsoleEndsAsOnLinux) {
+  const auto run = [&](const std::string& path, std::vector<std::string> arguments) {
+    EXPECT_TRUE(device());
+    CommandResult result = runCommand(std::move(arguments), 60s, path);
+    EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+    EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+    sim_.reset();
+    dir_.remove("sim.log");
+    return result.out;
+  };
+  const std::string windows = run(setup_->wine, exe({}));
+  const std::string linux = run(programPath(), {});
+  // From the last status line on: the documents' addresses above it differ.
+  const auto ending = [](const std::string& out) { return out.substr(out.rfind("32F0B146 hex")); };
+  ASSERT_NE(linux.rfind("32F0B146 hex"), std::string::npos) << linux;
+  ASSERT_NE(windows.rfind("32F0B146 hex"), std::string::npos) << windows;
+  EXPECT_EQ(ending(windows), ending(linux));
+  EXPECT_TRUE(linux.ends_with("\x1b[0m")) << linux;
+}
+
 // The Windows console layer's own tests that need a console: Wine makes
 // one for a program on a terminal, never under ctest's pipes (where they
 // skip).

@@ -74,7 +74,8 @@ TEST(WindowsConsolePipes, ABreakFromAPipeKeepsTheOtherKeys) {
   EXPECT_EQ(allKeys(console), (std::vector<std::string>{"1", "2"}));
 }
 
-// A screen that is not a console gets the bytes the Linux program writes.
+// A screen that is not a console gets the bytes the Linux program writes,
+// its closing reset and fresh line too.
 TEST(WindowsConsolePipes, OutputToAPipeIsTheLinuxBytes) {
   WinPipe keys, screen;
   {
@@ -87,7 +88,7 @@ TEST(WindowsConsolePipes, OutputToAPipeIsTheLinuxBytes) {
     console.setColours(7, 0);
     console.write("x");
   }
-  EXPECT_EQ(screen.drain(), "\x1b[2J\x1b[H\x1b[93mtitle\r\n\x1b[2G\x1b[37;40mx");
+  EXPECT_EQ(screen.drain(), "\x1b[2J\x1b[H\x1b[93mtitle\r\n\x1b[2G\x1b[37;40mx\x1b[0m\r\n");
 }
 
 // A screen whose reader went away is lost, and the input ends with it, so
