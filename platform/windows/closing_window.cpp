@@ -1,5 +1,7 @@
 #include "platform/closing_window.h"
 
+#include "platform/windows/console_window_facts.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -27,21 +29,37 @@ bool isModifier(WORD virtualKey) {
   }
 }
 
+/// The process that owns `window`; 0 when it cannot be told. From
+/// user32.dll, loaded only here: the program needs it for nothing else, and
+/// the .exe asks for no DLL beyond KERNEL32 and msvcrt.
+DWORD windowOwner(HWND window) {
+  using OwnerOf = DWORD(WINAPI*)(HWND, LPDWORD);
+  const HMODULE user32 = ::LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) return 0;
+  DWORD owner = 0;
+  // The usual detour through void(*)() for a function pointer of a known type.
+  const auto ownerOf = reinterpret_cast<OwnerOf>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(user32, "GetWindowThreadProcessId")));
+  if (ownerOf != nullptr) ownerOf(window, &owner);
+  ::FreeLibrary(user32);
+  return owner;
+}
+
 }  // namespace
 
-bool consoleWindowClosesAtExit() {
+ConsoleWindowFacts consoleWindowFacts() {
   ConsoleWindowFacts facts;
   const HWND window = ::GetConsoleWindow();
-  DWORD owner = 0;
-  if (window != nullptr) ::GetWindowThreadProcessId(window, &owner);
-  facts.windowIsOwn = window != nullptr && owner == ::GetCurrentProcessId();
+  facts.windowIsOwn = window != nullptr && windowOwner(window) == ::GetCurrentProcessId();
   // Room for two is enough to tell one process from more.
   DWORD processes[2] = {};
   facts.processesOnConsole = ::GetConsoleProcessList(processes, 2);
   facts.inputIsConsole = isConsole(::GetStdHandle(STD_INPUT_HANDLE));
   facts.outputIsConsole = isConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
-  return windowClosesWithProgram(facts);
+  return facts;
 }
+
+bool consoleWindowClosesAtExit() { return windowClosesWithProgram(consoleWindowFacts()); }
 
 void waitForKeyToClose() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);

@@ -6,12 +6,9 @@
 
 namespace platform {
 
-std::vector<std::string> programArguments(int argc, char** argv) {
-  if (std::optional<std::vector<std::string>> arguments = commandLineArguments(::GetCommandLineW())) {
-    return *arguments;
-  }
-  if (argc < 1) return {};
-  return std::vector<std::string>(argv + 1, argv + argc);
+std::vector<std::string> programArguments(int, char**) {
+  // argv is in the ANSI code page, which may not hold the names typed.
+  return commandLineArguments(::GetCommandLineW());
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/closing_window.h"
+#include "platform/windows/console_window_facts.h"
 #include "platform/windows/windows_console.h"
 
 namespace platform {
@@ -98,8 +99,21 @@ TEST_F(OwnConsole, AnEscWithoutACharacterIsABreak) {
 }
 
 // Wine's console in a Unix terminal has a window, but of another process
-// (as cmd's is): an error must not wait for a key there.
+// (as cmd's is): an error must not wait for a key there. The facts are the
+// system's own.
 TEST_F(OwnConsole, AWindowOfAnotherProcessDoesNotWait) {
+  const ConsoleWindowFacts facts = consoleWindowFacts();
+  DWORD owner = 0;
+  const HWND window = ::GetConsoleWindow();
+  if (window != nullptr) ::GetWindowThreadProcessId(window, &owner);
+  EXPECT_EQ(facts.windowIsOwn, window != nullptr && owner == ::GetCurrentProcessId());
+  DWORD processes[8] = {};
+  EXPECT_EQ(facts.processesOnConsole, ::GetConsoleProcessList(processes, 8));
+  EXPECT_GE(facts.processesOnConsole, 1u);
+  DWORD mode = 0;
+  EXPECT_EQ(facts.inputIsConsole, ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0);
+  EXPECT_EQ(facts.outputIsConsole, ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0);
+  EXPECT_FALSE(facts.windowIsOwn) << "the window's owner is " << owner;
   EXPECT_FALSE(consoleWindowClosesAtExit());
 }
 
