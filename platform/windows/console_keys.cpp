@@ -31,13 +31,15 @@ unsigned char extendedScanCode(unsigned short virtualKey) {
   return 0;
 }
 
-/// The character of a key the program knows that a console may give by its
-/// virtual key alone (Wine in a Unix terminal does for Esc); 0 for none.
+/// The character of a key the program knows (the line editor takes Tab)
+/// that a console may give by its virtual key alone (Wine in a Unix
+/// terminal does for Esc); 0 for none.
 unsigned char characterOfKey(unsigned short virtualKey) {
   switch (virtualKey) {
     case VK_ESCAPE: return 27;
     case VK_RETURN: return '\r';
     case VK_BACK: return 8;
+    case VK_TAB: return '\t';
     default: return 0;
   }
 }

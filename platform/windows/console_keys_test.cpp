@@ -73,6 +73,7 @@ TEST(ConsoleKeys, KeysWithoutACharacterAreTakenByTheirVirtualKey) {
       {"Enter", {true, VK_RETURN, 0, 0}, "\r"},
       {"keypad Enter", {true, VK_RETURN, 0, ENHANCED_KEY}, "\r"},
       {"Backspace", {true, VK_BACK, 0, 0}, "\x08"},
+      {"Tab", {true, VK_TAB, 0, 0}, "\t"},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(consoleKeyText(c.event), decodedOnLinux(c.terminalBytes)) << c.name;
