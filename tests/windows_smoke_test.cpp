@@ -373,7 +373,14 @@ TEST_F(WindowsSmoke, OutputThatIsNoConsoleEndsAsOnLinux) {
   const std::string windows = run(setup_->wine, exe({}));
   const std::string linux = run(programPath(), {});
   // From the last status line on: the documents' addresses above it differ.
-  const auto ending = [](const std::string& out) { return out.substr(out.rfind("32F0B146 hex")); };
+  // A poll that the end of input overtakes puts the cursor in column 1 once
+  // more (seen under Wine, where a thread of its own reads the keys): the
+  // same place, written twice.
+  const auto ending = [](const std::string& out) {
+    std::string tail = out.substr(out.rfind("32F0B146 hex"));
+    for (std::size_t twice; (twice = tail.find("\x1b[1G\x1b[1G")) != std::string::npos;) tail.erase(twice, 4);
+    return tail;
+  };
   ASSERT_NE(linux.rfind("32F0B146 hex"), std::string::npos) << linux;
   ASSERT_NE(windows.rfind("32F0B146 hex"), std::string::npos) << windows;
   EXPECT_EQ(ending(windows), ending(linux));
