@@ -13,6 +13,10 @@ namespace devicelink {
 inline constexpr std::string_view kNoConfigurationHint =
     "Name the port with --port (e.g. --port /dev/ttyUSB0), or a configuration file with --config FILE.";
 
+/// The last line after a fatal error in a console window that closes with
+/// the program (started by a double click), before the wait for a key.
+inline constexpr std::string_view kCloseWindowPrompt = "Press any key to close this window.";
+
 /// The port `device` could not be opened, permission denied: which group
 /// may open it and how to join it, or why joining is no remedy. Lines
 /// separated by "\n", without a final one.

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "link/hints.h"
 #include "link/screen_text.h"
 #include "link/session.h"
+#include "platform/closing_window.h"
 
 namespace devicelink {
 
@@ -41,6 +43,13 @@ void fatalError(Session& session, int number, Place place, std::string_view deta
     console.write(screenSafe(hint.substr(0, end)));
     console.endLine();
     hint = end == std::string_view::npos ? std::string_view() : hint.substr(end + 1);
+  }
+  // A window made for the program alone would take the message with it.
+  if (platform::consoleWindowClosesAtExit()) {
+    console.write(kCloseWindowPrompt);
+    console.endLine();
+    console.flush();
+    platform::waitForKeyToClose();
   }
   console.flush();
   throw ProgramEnd{number, false};

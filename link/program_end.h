@@ -52,7 +52,9 @@ struct ProgramEnd {
 /// "Error <number> at pgm-ctr: <place>" followed by " (<detail>)" when there
 /// is a detail (through screenSafe), then the lines of `hint` (what the user
 /// can do about it, lines separated by "\n") below it, and ends the program
-/// with the error number as exit status.
+/// with the error number as exit status. In a console window that closes
+/// with the program (platform::consoleWindowClosesAtExit) it first writes
+/// kCloseWindowPrompt and waits for a key.
 [[noreturn]] void fatalError(Session& session, int number, Place place,
                              std::string_view detail = {}, std::string_view hint = {});
 
