@@ -74,10 +74,11 @@ void BufferedConsole::endLine() { put("\r\n"); }
 
 void BufferedConsole::feedBytes(std::string_view bytes) {
   if (bytes.empty()) return;
-  decoder_.feed(bytes);
+  const auto now = std::chrono::steady_clock::now();
+  decoder_.feed(bytes, now);
   // Any byte settles an earlier Esc, so a pending Esc now is a new one.
   if (decoder_.escapePending()) {
-    escapeSince_ = std::chrono::steady_clock::now();
+    escapeSince_ = now;
   } else {
     escapeSince_.reset();
   }
