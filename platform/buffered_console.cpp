@@ -138,9 +138,9 @@ void BufferedConsole::waitForKey() {
   }
 }
 
-std::optional<std::string> BufferedConsole::readLine(std::size_t maxLength) {
+TypedLine BufferedConsole::readLine(std::size_t maxLength) {
   auto& queue = decoder_.keys();
-  std::optional<std::string> line = readEditedLine(
+  TypedLine line = readEditedLine(
       maxLength, history_, [this](std::string_view text) { put(text); }, [this] { endLine(); },
       [this, &queue]() -> std::optional<std::string> {
         waitForKey();
@@ -149,9 +149,9 @@ std::optional<std::string> BufferedConsole::readLine(std::size_t maxLength) {
         queue.pop_front();
         return key;
       });
-  if (line) flush();
+  if (line.end != TypedLine::End::EndOfInput) flush();
   // Without a screen no line is run, cut off or not: nobody saw it typed.
-  if (screenLost_) return std::nullopt;
+  if (screenLost_) return TypedLine::endOfInput();
   return line;
 }
 

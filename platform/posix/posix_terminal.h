@@ -28,7 +28,7 @@ namespace platform {
 /// When inFd is not a terminal (a pipe or a file), its bytes are the keys
 /// typed, in order; a lone Esc at the end of the input is the Esc key; CR, LF
 /// and CR LF each end a line once; at the end of the input pollKey gives
-/// EndOfInput (every time) and readLine gives the partial line, or nullopt
+/// EndOfInput (every time) and readLine gives the partial line, or EndOfInput
 /// when nothing was typed on it. A terminal that hangs up also ends the
 /// input.
 ///

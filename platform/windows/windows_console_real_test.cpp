@@ -77,7 +77,7 @@ TEST_F(OwnConsole, ALineIsTypedAsOnLinux) {
   for (const char c : std::string("12x")) press(0, c);
   press(VK_BACK, '\b');
   press(VK_RETURN, '\r');
-  EXPECT_EQ(console.readLine(20), "12");
+  EXPECT_EQ(console.readLine(20), TypedLine::entered("12"));
 }
 
 // The console's own input mode and colours come back with the object's end
