@@ -235,7 +235,7 @@ void KeyDecoder::finishCsi(char final) {
     emit(extendedKey(code));
   } else if (unsigned char pf = pfKey(final); pf && modifierOnly(params_)) {
     emit(extendedKey(pf));
-  } else if (final == '~' && params_ == "200") {
+  } else if (final == '~' && params_ == "200" && fromTerminal_) {
     pasted_.clear();
     pasteEndMatched_ = 0;
     state_ = State::Paste;

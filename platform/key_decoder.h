@@ -67,10 +67,11 @@ std::optional<std::string_view> pastedText(std::string_view key);
 /// that byte is read afresh. A string longer than kMaxStringBytes is dropped
 /// up to that bound, and decoding starts afresh with the next byte.
 ///
-/// A bracketed paste, "\x1b[200~" ... "\x1b[201~", becomes one paste key
-/// (pasteKey) holding the bytes between, whatever they are; it ends also
-/// where a string ends for silence, and at resolvePending. At most
-/// kMaxStringBytes of it are kept.
+/// From a terminal, a bracketed paste, "\x1b[200~" ... "\x1b[201~", becomes
+/// one paste key (pasteKey) holding the bytes between, whatever they are; it
+/// ends also where a string ends for silence, and at resolvePending. At most
+/// kMaxStringBytes of it are kept. From other input both marks are
+/// sequences of no key, and the bytes between are keys as ever.
 ///
 /// An Esc that is the last byte fed so far may start a sequence still on its
 /// way: it stays pending until more bytes come or the owner calls

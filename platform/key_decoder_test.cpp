@@ -128,14 +128,32 @@ const std::vector<Case>& cases() {
       {"a UTF-8 letter ending in 0x9C inside a string", "\x1b]l\xc5\x9c x\x07q\x9dl\xc5\x9cx\x9cr",
        {"q", "r"}},
       {"0xC2 before a plain byte", "\xc2q", {"\xc2", "q"}},
-      // A paste is one key, whatever it holds.
+  };
+  return table;
+}
+
+// From a terminal a paste is one key, whatever it holds, also when it comes
+// in pieces; from a pipe or a file the marks are no keys and what stands
+// between them is typed, as before.
+TEST(KeyDecoder, ABracketedPasteFromATerminalIsOneKey) {
+  const Case cases[] = {
       {"bracketed paste", "a\x1b[200~see the lab\r\nnotes: S E\x1b[201~b",
        {"a", pasteKey("see the lab\r\nnotes: S E"), "b"}},
       {"empty paste", "\x1b[200~\x1b[201~q", {pasteKey(""), "q"}},
       {"sequences inside a paste", "\x1b[200~a\x1b[Ab\x1b[201x~\x1b[20\x1b[201~",
        {pasteKey("a\x1b[Ab\x1b[201x~\x1b[20")}},
   };
-  return table;
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes, /*fromTerminal=*/true), c.keys) << c.name;
+    for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+      KeyDecoder decoder(true);
+      decoder.feed(c.bytes.substr(0, split));
+      decoder.feed(c.bytes.substr(split));
+      EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), c.keys)
+          << c.name << ", split after byte " << split;
+    }
+  }
+  EXPECT_EQ(decode("\x1b[200~S E\x1b[201~q"), (Keys{"S", " ", "E", "q"}));
 }
 
 TEST(KeyDecoder, PasteKeysCarryTheirText) {
@@ -337,7 +355,9 @@ TEST(KeyDecoder, AStringOrPasteEndsAfterASilence) {
       {"\x1b[200~abc\x1b[20", "", {pasteKey("abc\x1b[20")}},
   };
   for (const TimedCase& c : cases) {
+    const bool paste = c.opening.starts_with("\x1b[200~");
     for (bool fromTerminal : {false, true}) {
+      if (paste && !fromTerminal) continue;
       KeyDecoder decoder(fromTerminal);
       decoder.feed(c.opening, t0);
       decoder.feed(c.later, t0 + justBefore);
@@ -376,7 +396,7 @@ TEST(KeyDecoder, AnUnfinishedPasteIsDeliveredOnResolve) {
 // its end is found past that bound.
 TEST(KeyDecoder, ALongPasteIsKeptUpToTheBound) {
   const std::string text(KeyDecoder::kMaxStringBytes + 100, 'S');
-  const Keys keys = decode("\x1b[200~" + text + "\x1b[201~q");
+  const Keys keys = decode("\x1b[200~" + text + "\x1b[201~q", /*fromTerminal=*/true);
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0], pasteKey(text.substr(0, KeyDecoder::kMaxStringBytes)));
   EXPECT_EQ(keys[1], "q");

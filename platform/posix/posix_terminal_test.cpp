@@ -63,7 +63,8 @@ TEST(PosixTerminal, RawModeOnATerminalAndRestoredOnDestruction) {
     terminal.write("Q");
   }
   EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
-  EXPECT_EQ(readFor(pty.master, 100), "\x1b[97mQ\x1b[0m\r\n");
+  // Bracketed paste is on while the program has the keyboard, off after.
+  EXPECT_EQ(readFor(pty.master, 100), "\x1b[?2004h\x1b[97mQ\x1b[?2004l\x1b[0m\r\n");
 }
 
 TEST(PosixTerminal, ReadLineOnATerminalEchoesEditsAndRecallsHistory) {
@@ -72,7 +73,7 @@ TEST(PosixTerminal, ReadLineOnATerminalEchoesEditsAndRecallsHistory) {
   PosixTerminal terminal(pty.slave, pty.slave);
   ASSERT_TRUE(writeAll(pty.master, "12\x7f" "3\x1b[D4\r"));
   EXPECT_EQ(terminal.readLine(255), TypedLine::entered("14"));
-  EXPECT_EQ(readFor(pty.master, 64), "12\b \b3\b \b4\r\n");
+  EXPECT_EQ(readFor(pty.master, 64), "\x1b[?2004h12\b \b3\b \b4\r\n");
 
   // Keys typed ahead of the line stay in order for the polls that follow.
   ASSERT_TRUE(writeAll(pty.master, "\x1b[A\rF"));
@@ -135,11 +136,11 @@ TEST_P(PosixTerminalExit, RestoresTheTerminal) {
   if (path.signal == 0) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
-    EXPECT_EQ(readFor(pty.master, 64), "\x1b[37mError 62\x1b[0m\r\n");
+    EXPECT_EQ(readFor(pty.master, 64), "\x1b[?2004h\x1b[37mError 62\x1b[?2004l\x1b[0m\r\n");
   } else {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), path.signal);
-    EXPECT_EQ(readFor(pty.master, 64), "\x1b[93mS R=\x1b[0m\r\n");
+    EXPECT_EQ(readFor(pty.master, 64), "\x1b[?2004h\x1b[93mS R=\x1b[?2004l\x1b[0m\r\n");
   }
   EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
 }
