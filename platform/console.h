@@ -14,7 +14,8 @@ struct KeyPoll {
   enum class Kind { Nothing, Key, EndOfInput };
   Kind kind = Kind::Nothing;
   /// For Kind::Key: one character, or a character of code 0 followed by the
-  /// PC scan code of an extended key (arrows, Home, F1...).
+  /// PC scan code of an extended key (arrows, Home, F1...), or a paste: code
+  /// 0, 0xFF and the pasted bytes (pasteKey, platform/key_decoder.h).
   std::string text;
 };
 
