@@ -10,6 +10,7 @@
 #include "link/session.h"
 #include "link/status.h"
 #include "link/tuning.h"
+#include "platform/key_decoder.h"
 
 namespace app {
 namespace {
@@ -77,6 +78,14 @@ constexpr auto kKeyTable = std::to_array<KeyRow>({
 std::span<const KeyRow> keyTable() { return kKeyTable; }
 
 bool dispatchKey(Session& session, std::string_view keyText) {
+  if (platform::pastedText(keyText)) {
+    // A paste holds letters that are keys here ("see the lab notes" would
+    // write the EEPROM thrice): none of it is taken.
+    session.console.moveToColumn(2);
+    session.console.write(kPasteRefused);
+    session.console.endLine();
+    return true;
+  }
   for (const KeyRow& row : kKeyTable) {
     if (keyText != row.key && (row.alternate.empty() || keyText != row.alternate)) continue;
     session.console.write(row.key);

@@ -43,7 +43,9 @@ void commandLoop(devicelink::Session& session);
 void quit(devicelink::Session& session);
 
 /// Runs the row of the key table that `keyText` matches, echo first. False
-/// when that row was the quit key; true otherwise (also for no match).
+/// when that row was the quit key; true otherwise (also for no match). A
+/// paste key (platform::pasteKey) runs nothing: kPasteRefused on a line of
+/// its own.
 bool dispatchKey(devicelink::Session& session, std::string_view keyText);
 
 }  // namespace app

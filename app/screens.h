@@ -1,7 +1,9 @@
 #pragma once
-// The fixed texts: the title screen and the help lines.
+// The fixed texts: the title screen, the help lines and the command loop's
+// own message.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -17,6 +19,10 @@ struct BuildInfo {
 };
 
 BuildInfo buildInfo();
+
+/// The message line, from column 2, that stands in the command loop in place
+/// of a paste: pasted text is dropped whole, none of it taken as keys.
+inline constexpr std::string_view kPasteRefused = "Pasted text is not taken as keys: nothing sent";
 
 /// What the title screen's addresses and credit line name: where the
 /// documentation is installed and who maintains the program.

@@ -788,6 +788,12 @@ std::string_view outputBeforeHandBack(std::string_view output) {
   return at == std::string_view::npos ? output : output.substr(0, at);
 }
 
+bool bracketedPasteOn(std::string_view output) {
+  const std::size_t on = output.rfind("\x1b[?2004h");
+  const std::size_t off = output.rfind("\x1b[?2004l");
+  return on != std::string_view::npos && (off == std::string_view::npos || off < on);
+}
+
 std::unique_ptr<Screen> screenBeforeHandBack(const Program& run) {
   auto screen = std::make_unique<Screen>();
   screen->feed(outputBeforeHandBack(run.output()));
@@ -813,6 +819,9 @@ std::unique_ptr<Screen> screenBeforeHandBack(const Program& run) {
     return ::testing::AssertionFailure() << "the hand-back was \"" << visible(tail) << "\", expected \""
                                          << visible(expected) << "\" (the cursor was in column "
                                          << left.cursor().column << ")";
+  }
+  if (bracketedPasteOn(output)) {
+    return ::testing::AssertionFailure() << "bracketed paste was left on";
   }
   const Screen& screen = run.screen();
   if (screen.penColour() != kDefaultColour || screen.penBackground() != kDefaultColour ||

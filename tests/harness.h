@@ -312,14 +312,18 @@ class Program {
 /// the whole output when there is none.
 std::string_view outputBeforeHandBack(std::string_view output);
 
+/// True when `output` leaves the terminal in bracketed paste mode: its last
+/// "\x1b[?2004h" comes after its last "\x1b[?2004l".
+bool bracketedPasteOn(std::string_view output);
+
 /// The screen as the program left it before handing it back (what
 /// outputBeforeHandBack gives, on a fresh emulator).
 std::unique_ptr<Screen> screenBeforeHandBack(const Program& run);
 
 /// The run handed its screen back as a terminal that outlives it needs:
 /// the output ends with SGR 0, then a line end exactly when the cursor was
-/// not in column 1 before; the pen is the terminal's default again and the
-/// cursor in column 1.
+/// not in column 1 before; bracketed paste is off; the pen is the terminal's
+/// default again and the cursor in column 1.
 ::testing::AssertionResult handedBackCleanly(const Program& run);
 
 // ------------------------------------------------- runs without a terminal

@@ -79,7 +79,7 @@ TEST_F(OwnConsole, ALineIsTypedAsOnLinux) {
   for (const char c : std::string("12x")) press(0, c);
   press(VK_BACK, '\b');
   press(VK_RETURN, '\r');
-  EXPECT_EQ(console.readLine(20), "12");
+  EXPECT_EQ(console.readLine(20), TypedLine::entered("12"));
 }
 
 // Esc as Wine's console in a Unix terminal gives it, by its virtual key with

@@ -35,7 +35,7 @@ TEST(WindowsConsolePipes, KeysFromAPipeAreTheScriptInOrder) {
   EXPECT_EQ(allKeys(console),
             (std::vector<std::string>{"S", "]", "\r", extendedKey(scan::kUp), "\x1b"}));
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
-  EXPECT_EQ(console.readLine(10), std::nullopt);
+  EXPECT_EQ(console.readLine(10), TypedLine::endOfInput());
 }
 
 // A poll never waits for a pipe that has nothing yet; keys sent later come.
@@ -55,9 +55,9 @@ TEST(WindowsConsolePipes, LinesAreEditedAndACutLineEndsAtTheEnd) {
   keys.send("12x\b3\r45");
   keys.closeWrite();
   WindowsConsole console(keys.read, screen.write);
-  EXPECT_EQ(console.readLine(20), "123");
-  EXPECT_EQ(console.readLine(20), "45");
-  EXPECT_EQ(console.readLine(20), std::nullopt);
+  EXPECT_EQ(console.readLine(20), TypedLine::entered("123"));
+  EXPECT_EQ(console.readLine(20), TypedLine::entered("45"));
+  EXPECT_EQ(console.readLine(20), TypedLine::endOfInput());
   console.flush();
   EXPECT_EQ(screen.drain(), "12x\b \b3\r\n45\r\n");
 }
