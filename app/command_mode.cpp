@@ -95,6 +95,18 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
   return std::nullopt;
 }
 
+// Waits until the current slot's query is due; true when a stop is
+// requested meanwhile. A wait that ends past its slot because the program
+// was stopped (SIGSTOP, SIGTSTP) and continued goes on to the next slot.
+bool waitForSlot(RepeatSchedule& schedule, const platform::StopSignals& stop) {
+  for (;;) {
+    const RepeatSchedule::Clock::time_point now = RepeatSchedule::Clock::now();
+    const RepeatSchedule::Clock::time_point due = schedule.dueAt(now);
+    if (due <= now) return false;
+    if (stop.waitFor(due - now)) return true;
+  }
+}
+
 // status --every: one line per query, on the grid of RepeatSchedule, until
 // --count lines or SIGINT/SIGTERM; the line in progress is always finished.
 int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
@@ -110,9 +122,8 @@ int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
       return kExitOutputLost;
     }
     if (line.count && ++printed >= *line.count) break;
-    const auto now = Clock::now();
-    const auto due = schedule.next(now);
-    if (stop.waitFor(due > now ? due - now : Clock::duration::zero())) break;
+    schedule.next(Clock::now());
+    if (waitForSlot(schedule, stop)) break;
   }
   return kExitDone;
 }
