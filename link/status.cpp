@@ -97,11 +97,17 @@ std::string statusLine(const DeviceState& state) {
   return line;
 }
 
+namespace {
+
+std::string tooShortForTheWord(std::string_view statusText) {
+  return "status reply of " + std::to_string(statusText.size()) + " characters has no 8-digit word";
+}
+
+}  // namespace
+
 std::optional<std::string> statusFormFault(std::string_view statusText) {
   constexpr std::size_t kShortest = 30;
-  if (statusText.size() < kShortest) {
-    return "status reply of " + std::to_string(statusText.size()) + " characters has no 8-digit word";
-  }
+  if (statusText.size() < kShortest) return tooShortForTheWord(statusText);
   const std::string_view reference = positions(statusText, 3, 17);
   const double value = numentry::NumberValue(reference);
   if (numentry::NumberTextLength(reference) == 0 || !(value > 0) || !std::isfinite(value)) {
@@ -136,9 +142,7 @@ std::optional<std::string> runStatusQuery(Session& session) {
     }
     std::string secondItem = readReplyItem(session, Place::QueryStatus);
     if (!decodeStatus(statusText, session.device)) {
-      fatalError(session, kUnusableArgument, Place::QueryStatus,
-                 "status reply of " + std::to_string(statusText.size()) +
-                     " characters has no 8-digit word");
+      fatalError(session, kUnusableArgument, Place::QueryStatus, tooShortForTheWord(statusText));
     }
     session.device.SecondItemText = std::move(secondItem);
     session.device.QueryTime = replied;
