@@ -395,6 +395,8 @@ Commands:
   calc EXPR      run EXPR through the number entry (0 on the stack); no
                  device needed
 Each device command prints the status line after it.
+A status reply not in the device's form is asked for again once the line is
+quiet, three times in all; then error 5, and no change is sent.
 
 Options (before or after the command; "--" ends them):
   --port PATH      open PATH as the port (e.g. /dev/ttyUSB0) instead of the
@@ -405,7 +407,9 @@ Options (before or after the command; "--" ends them):
   --json           print the status as one JSON object, its query's time first
   --dry-run        with set, word, step, ref, serial, store: ask the status,
                    print the line the change would send, and send nothing else
-  --every SECONDS  with status: repeat every SECONDS, each line timestamped
+  --every SECONDS  with status: repeat every SECONDS, each line timestamped;
+                   a query without the device's status writes its error and
+                   the run goes on, to end with status 5
   --count N        with --every: stop after N lines
   --keep-frequency without a command: start without sending the start-up
                    frequency of FE5680A.CFG (the device keeps its own)

@@ -137,4 +137,13 @@ std::string readReplyItem(Session& session, Place place) {
              onPort(session, failure.empty() ? "read failed" : failure));
 }
 
+void discardUntilQuiet(Session& session, Place place) {
+  DeviceLink::Discarded dropped = session.link->discardUntilQuiet();
+  if (!dropped.bytes.empty()) logExchange(session, LogDirection::Discarded, dropped.bytes, place);
+  if (dropped.failed) {
+    fatalError(session, kDeviceIoError, place,
+               onPort(session, dropped.reason.empty() ? "read failed" : dropped.reason));
+  }
+}
+
 }  // namespace devicelink

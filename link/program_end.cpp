@@ -23,10 +23,7 @@ std::string_view placeName(Place place) {
   return "?";
 }
 
-void fatalError(Session& session, int number, Place place, std::string_view detail, std::string_view hint) {
-  platform::Console& console = session.console;
-  console.endLine();
-  console.setColours(7, 0);
+std::string errorLine(int number, Place place, std::string_view detail) {
   std::string message = "Error " + std::to_string(number) + " at pgm-ctr: ";
   message += placeName(place);
   if (!detail.empty()) {
@@ -35,6 +32,14 @@ void fatalError(Session& session, int number, Place place, std::string_view deta
     message += screenSafe(detail);
     message += ")";
   }
+  return message;
+}
+
+void fatalError(Session& session, int number, Place place, std::string_view detail, std::string_view hint) {
+  platform::Console& console = session.console;
+  console.endLine();
+  console.setColours(7, 0);
+  const std::string message = errorLine(number, place, detail);
   console.write(message);
   console.endLine();
   // The error line stays first and as it is; the remedy follows.

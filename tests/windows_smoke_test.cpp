@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SmokeCase{"Status", {"status"}, {"S"}, kStatus + "\n", "", 0},
         SmokeCase{"JsonStatus", {"--json", "status"}, {"S"},
-                  R"({"time":"<time>","reference_hz":50255000,"word":"32F0B146","serial":"SN000001","frequency_hz":10000000.004565809})"
+                  R"({"time":"<time>","reference_hz":50255000,"word":"32F0B146","serial":"SN000001","frequency_hz":10000000.004565809,)"
+                  R"("second_item":"LOCK=1 TEMP=40.0C VDC=15.0"})"
                   "\n",
                   "", 0},
         SmokeCase{"SetExponent", {"set", "10e6"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
@@ -134,6 +135,27 @@ INSTANTIATE_TEST_SUITE_P(
         SmokeCase{"SetOutOfRange", {"set", "30e6"}, {"S"}, "",
                   "Should be in the range of 0Hz to 25127499.988299Hz\n", 1}),
     CaseName());
+
+// A status that is not the device's form is dropped once the line has been
+// quiet for 50 ms and asked for again, through the Windows port's timed
+// reads: the item behind the change's "OK", a word in lower case.
+TEST_F(WindowsSmoke, StatusNotInTheDevicesFormIsAskedForAgain) {
+  ASSERT_TRUE(device({"--fault", "extra-item"}));
+  CommandResult word = runCommand(exe({"word", "2ABB5362"}), 60s, setup_->wine);
+  EXPECT_EQ(word.status, ExitStatus::exited(0)) << word.err;
+  EXPECT_EQ(word.out, "R=50255000.000000Hz F=2ABB5362SN000001         8388607.998088 Hz 2ABB5362 hex\n");
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=2ABB5362SN000001", "S", "S"}));
+  sim_.reset();
+  dir_.remove("sim.log");
+  ASSERT_TRUE(device({"--fault", "lowercase-word"}));
+  CommandResult status = runCommand(exe({"status"}), 60s, setup_->wine);
+  EXPECT_EQ(status.status, ExitStatus::exited(5));
+  EXPECT_EQ(status.out, "");
+  EXPECT_EQ(status.err,
+            "Error 5 at pgm-ctr: queryStatus (status reply has no word of 8 digits 0-9 or A-F in characters 23 to 30: "
+            "'32f0b146'; \"S\" sent 3 times)\n");
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
+}
 
 // Replies that come a character at a time, as at 9600 baud, and one that
 // comes only after a second: read as the Linux program reads them.
