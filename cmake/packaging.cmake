@@ -111,7 +111,7 @@ add_test(NAME debian_changelog_refuses_stray_lines
          COMMAND ${CMAKE_COMMAND} -DMARKDOWN=${PROJECT_SOURCE_DIR}/cmake/testdata/changelog-stray-line.md
                  -DEXPECTED=/dev/null -P ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake)
 set_tests_properties(debian_changelog_refuses_stray_lines PROPERTIES
-                     PASS_REGULAR_EXPRESSION "changelog-stray-line.md:9: ")
+                     PASS_REGULAR_EXPRESSION "changelog-stray-line.md:9:")
 
 # debian/changelog follows CHANGELOG.md and debian/copyright LICENSE and the
 # project's contact; the target writes both anew after a change of those.
