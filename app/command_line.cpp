@@ -420,7 +420,7 @@ Exit status: 0 done; 1 refused (out of range, bad text, failed expression);
 2 usage error; 141 standard output went away; otherwise the error number of
 "Error N at pgm-ctr: ..." (see fe5680a(1)).
 
-Report problems to )") + kMaintainerName + " <" + kMaintainerEmail + ">.\n";
+Report problems to )") + kContactName + " <" + kContactEmail + ">.\n";
 }
 
 }  // namespace app

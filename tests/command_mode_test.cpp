@@ -1109,9 +1109,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandMode, HelpPrintsTheUsageOnStdout) {
   CommandResult result = runCommand({"--help"});
-  // Last, where to report problems: the maintainer the package names.
-  EXPECT_TRUE(result.out.ends_with("\n\nReport problems to " + std::string(FE5680A_MAINTAINER_NAME) + " <" +
-                                   FE5680A_MAINTAINER_EMAIL + ">.\n"))
+  // Last, where to report problems: the project's address.
+  EXPECT_TRUE(result.out.ends_with("\n\nReport problems to " + std::string(FE5680A_CONTACT_NAME) + " <" +
+                                   FE5680A_CONTACT_EMAIL + ">.\n"))
       << result.out;
   EXPECT_EQ(runCommand({"-h"}).out, result.out);
   EXPECT_EQ(result.status, ExitStatus::exited(0));
