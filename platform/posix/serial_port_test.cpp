@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -23,6 +25,7 @@
 
 #include "platform/posix/test_pty.h"
 #include "platform/serial_port_test_support.h"
+#include "platform/posix/terminal_owner.h"
 #include "platform/posix/uucp_lock.h"
 
 namespace platform {
@@ -328,6 +331,116 @@ TEST(SerialPort, HoldsAUucpLockFileWhileOpen) {
   EXPECT_TRUE(std::filesystem::exists(lockFile));
   opened.port->close();
   EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
+/// A child that has `path` open (and nothing else of the pseudo-terminal:
+/// not its master), until it is killed; `exclusive`: it sets TIOCEXCL.
+class PortHolderChild {
+ public:
+  PortHolderChild(const std::string& path, int inheritedMaster, bool exclusive = false) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(inheritedMaster);
+      const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+      const char answer = fd >= 0 && (!exclusive || ::ioctl(fd, TIOCEXCL) == 0) ? 'y' : 'n';
+      (void)!::write(ready[1], &answer, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char answer = 0;
+    ready_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~PortHolderChild() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  PortHolderChild(const PortHolderChild&) = delete;
+  PortHolderChild& operator=(const PortHolderChild&) = delete;
+  bool ready() const { return ready_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// A program that has the port open without any lock (no flock, no lock
+// file) keeps us off it: refused naming its PID and name, and its
+// exclusive mode, where it set one, stays. The other end of the line (this
+// test, which holds the master) does not count.
+TEST(SerialPort, APortAnotherProcessHasOpenIsRefused) {
+  for (const bool exclusive : {false, true}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PortHolderChild holder(pty.slavePath, pty.master, exclusive);
+    ASSERT_TRUE(holder.ready());
+    const termios before = settingsOf(pty.slave);
+    const OpenResult refused = openSerialPort(pty.slavePath);
+    EXPECT_EQ(refused.port, nullptr);
+    EXPECT_EQ(refused.reason, pty.slavePath + ": in use by another program: process " +
+                                  std::to_string(holder.pid()) + " (" + processName(holder.pid()) + ")");
+    EXPECT_EQ(refused.holder.pid, holder.pid());
+    EXPECT_EQ(refused.holder.program, processName(holder.pid()));
+    EXPECT_EQ(refused.holder.lockFile, "");
+    EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
+    int stillExclusive = -1;
+    ASSERT_EQ(::ioctl(pty.slave, TIOCGEXCL, &stillExclusive), 0);
+    EXPECT_EQ(stillExclusive != 0, exclusive);
+  }
+}
+
+/// Opens `path` in a child that runs as the user nobody: 0 when the open
+/// succeeded, else its errno; -1 when the child could not become nobody.
+int openAsNobody(const std::string& path) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+      ::_exit(255);
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ::_exit(fd >= 0 ? 0 : errno);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
+}
+
+// While we hold the port, no other user's program opens it (only root
+// can); every way out opens it to others again: a close, and a signal
+// that ends the program. Needs root to run the other user.
+TEST(SerialPort, NobodyElseOpensThePortWhileWeHoldIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to open as another user";
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(::chmod(pty.slavePath.c_str(), 0666), 0);
+  if (openAsNobody(pty.slavePath) != 0) GTEST_SKIP() << "the user nobody cannot open " << pty.slavePath;
+  OpenResult opened = openSerialPort(pty.slavePath);
+  ASSERT_NE(opened.port, nullptr) << opened.reason;
+  EXPECT_EQ(openAsNobody(pty.slavePath), EBUSY);
+  opened.port->close();
+  EXPECT_EQ(openAsNobody(pty.slavePath), 0);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OpenResult own = openSerialPort(pty.slavePath);
+    if (!own.port) ::_exit(20);
+    if (openAsNobody(pty.slavePath) != EBUSY) ::_exit(21);
+    ::raise(SIGTERM);
+    ::_exit(22);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(openAsNobody(pty.slavePath), 0);
 }
 
 // The console and the virtual terminals are known by their device numbers,
