@@ -71,9 +71,10 @@ struct Descriptors {
   bool otherEnd = false;    ///< one is the master side of the device's pseudo-terminal
 };
 
-Descriptors descriptorsOf(int processDirectory, DeviceNumber device, std::optional<unsigned long> ptyNumber) {
+Descriptors descriptorsOf(int table, const std::string& pid, DeviceNumber device,
+                          std::optional<unsigned long> ptyNumber) {
   Descriptors found;
-  const int fdDirectory = ::openat(processDirectory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fdDirectory = ::openat(table, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fdDirectory < 0) return found;
   DIR* fds = ::fdopendir(fdDirectory);
   if (fds == nullptr) {
@@ -90,7 +91,7 @@ Descriptors descriptorsOf(int processDirectory, DeviceNumber device, std::option
     if (number == device) {
       found.device = true;
     } else if (number == kPtyMaster && ptyNumber && !found.otherEnd) {
-      const std::string info = readSmallFileAt(processDirectory, ("fdinfo/" + std::string(fd->d_name)).c_str());
+      const std::string info = readSmallFileAt(table, (pid + "/fdinfo/" + fd->d_name).c_str());
       found.otherEnd = ttyIndexIn(info) == ptyNumber;
     }
   }
@@ -127,23 +128,23 @@ TerminalUsers findTerminalUsers(DeviceNumber device, const std::string& processe
   bool leaderFound = false;
   while (const dirent* process = ::readdir(table)) {
     if (!allDigits(process->d_name)) continue;
-    const int directory = ::openat(::dirfd(table), process->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) continue;
-    // A process may end while we look (its files then fail to read), or
-    // hide from us: it is skipped.
-    const std::optional<ProcessEntry> entry = parseStat(readSmallFileAt(directory, "stat"));
-    if (!entry) {
-      ::close(directory);
-      continue;
-    }
-    const long pid = std::strtol(process->d_name, nullptr, 10);
+    const std::string name = process->d_name;
+    const long pid = std::strtol(name.c_str(), nullptr, 10);
+    const Descriptors descriptors = descriptorsOf(::dirfd(table), name, device, ptyNumber);
+    if (descriptors.readable) users.readable.push_back(pid);
+    if (descriptors.readable && !descriptors.device) continue;
+    // The stat line (the name, the controlling terminal) only where it may
+    // matter: a process with the device open, or one whose descriptors are
+    // hidden from us (another user's shell on that terminal). A session
+    // that has the terminal as its controlling terminal has it open.
+    // A process may end while we look (its files then fail to read): it
+    // is skipped.
+    const std::optional<ProcessEntry> entry = parseStat(readSmallFileAt(::dirfd(table), (name + "/stat").c_str()));
+    if (!entry) continue;
     if (!leaderFound && fromTtyNr(entry->ttyNr) == device) {
       leaderFound = entry->session == pid;
       if (!users.controlling || leaderFound) users.controlling = TerminalOwner{pid, entry->command};
     }
-    const Descriptors descriptors = descriptorsOf(directory, device, ptyNumber);
-    ::close(directory);
-    if (descriptors.readable) users.readable.push_back(pid);
     if (!descriptors.device) continue;
     users.withDevice.push_back(pid);
     if (pid != self && !descriptors.otherEnd) users.openers.push_back({pid, entry->command});

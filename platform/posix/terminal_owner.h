@@ -53,10 +53,12 @@ struct TerminalUsers {
   std::optional<bool> opens(long pid) const;
 };
 
-/// One pass over the process table under `processes` (Linux: /proc; each
-/// process's stat line, the device numbers its open descriptors lead to in
-/// fd/, and for a descriptor of the pseudo-terminal master its fdinfo's
-/// "tty-index"). A process that ends while we look, or whose files cannot
+/// One pass over the process table under `processes` (Linux: /proc; the
+/// device numbers each process's open descriptors lead to in fd/, for a
+/// descriptor of the pseudo-terminal master its fdinfo's "tty-index", and
+/// the stat line of each process that has the device open or whose
+/// descriptors cannot be read: a session whose controlling terminal it is
+/// has it open). A process that ends while we look, or whose files cannot
 /// be read, is skipped; a table that cannot be read gives nothing.
 TerminalUsers findTerminalUsers(DeviceNumber device, const std::string& processes = "/proc");
 
