@@ -281,15 +281,17 @@ class PrivateLocks : public EndToEnd {
   }
   /// unshare's arguments that run the program with `arguments` in the
   /// private namespace; the program keeps the PID (each step execs).
-  std::vector<std::string> wrapped(const std::vector<std::string>& arguments) const {
+  /// `asNobody`: the program itself runs as the user nobody.
+  std::vector<std::string> wrapped(const std::vector<std::string>& arguments, bool asNobody = false) const {
+    const std::string user = asNobody ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
     std::vector<std::string> all = {"--mount", "--propagation", "private", "sh", "-c",
-                                    "mount --bind \"$0\" \"$(realpath /var/lock)\" && exec \"$@\"", locks_,
-                                    programPath()};
+                                    "mount --bind \"$0\" \"$(realpath /var/lock)\" && exec " + user + "\"$@\"",
+                                    locks_, programPath()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return all;
   }
-  CommandResult runWithLocks(const std::vector<std::string>& arguments) {
-    return runCommand(wrapped(arguments), 10s, kUnshare);
+  CommandResult runWithLocks(const std::vector<std::string>& arguments, bool asNobody = false) {
+    return runCommand(wrapped(arguments, asNobody), 10s, kUnshare);
   }
   Program& startWithLocks() {
     ProgramOptions options;
@@ -366,6 +368,33 @@ TEST_F(UucpLock, StaleOneIsReplacedAndTheOwnRemovedAtTheEnd) {
   CommandResult status = runWithLocks({"status"});
   EXPECT_EQ(status.status, ExitStatus::exited(0)) << status.err;
   EXPECT_FALSE(std::filesystem::exists(lockFile_));
+}
+
+// Where the lock file cannot be made although the lock directory takes
+// files (here a stale lock of root's in a sticky directory, which the user
+// nobody may not remove), the program says so on stderr and goes on with
+// the port, as with a lock directory it may not write to.
+TEST_F(UucpLock, ALockFileThatCannotBeMadeIsSaid) {
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  if (::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x " + programPath()).c_str()) != 0) {
+    GTEST_SKIP() << "the user nobody cannot run " << programPath();
+  }
+  const std::string device = std::filesystem::canonical(sim_->linkPath()).string();
+  ASSERT_EQ(::chmod(device.c_str(), 0666), 0);
+  const pid_t gone = deadPid();
+  ForeignLock stale(lockFile_, gone);
+  CommandResult result = runWithLocks({"status"}, true);
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  EXPECT_EQ(result.err, "COM1 -> " + device + ": no lock file in /var/lock: the stale " + seen(lockName_) +
+                            " of process " + std::to_string(gone) +
+                            " cannot be removed: Operation not permitted; programs that look for lock files "
+                            "will not see the port in use\n");
+  EXPECT_NE(result.out.find(" F=32F0B146SN000001 "), std::string::npos) << result.out;
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+  EXPECT_EQ(fileContent(lockFile_), stale.content());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks_), std::filesystem::directory_iterator()), 1)
+      << "a temporary file stayed";
 }
 
 /// A process that has `path` open on its standard input and sleeps: a
