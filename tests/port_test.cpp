@@ -293,10 +293,10 @@ class PrivateLocks : public EndToEnd {
   CommandResult runWithLocks(const std::vector<std::string>& arguments, bool asNobody = false) {
     return runCommand(wrapped(arguments, asNobody), 10s, kUnshare);
   }
-  Program& startWithLocks() {
+  Program& startWithLocks(bool asNobody = false) {
     ProgramOptions options;
     options.path = kUnshare;
-    options.arguments = wrapped({});
+    options.arguments = wrapped({}, asNobody);
     return startProgram(options);
   }
   std::filesystem::path lock(const std::string& name) const { return std::filesystem::path(locks_) / name; }
@@ -392,6 +392,16 @@ TEST_F(UucpLock, ALockFileThatCannotBeMadeIsSaid) {
                             "will not see the port in use\n");
   EXPECT_NE(result.out.find(" F=32F0B146SN000001 "), std::string::npos) << result.out;
   EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+  // The interactive program says it in a line of its own before the first
+  // status line.
+  Program& run = startWithLocks(true);
+  ASSERT_TRUE(run.waitForStatusLines(2)) << run.dump();
+  const std::optional<int> row = run.screen().findRowStartingWith("COM1 -> " + device + ": no lock file in /var/lock: ");
+  ASSERT_TRUE(row) << run.dump();
+  EXPECT_TRUE(run.screen().textFrom(*row).find("will not see the port in use") != std::string::npos) << run.dump();
+  run.type("Q");
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "F=32F0B146SN000001", "S"}));
   EXPECT_EQ(fileContent(lockFile_), stale.content());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks_), std::filesystem::directory_iterator()), 1)
       << "a temporary file stayed";
