@@ -651,6 +651,8 @@ int portChecks(int count) {
   }
   ::close(slave);
   ::close(master);
+  ::rmdir(locks.c_str());
+  ::rmdir(empty.c_str());
   int processes = 0;
   if (DIR* table = ::opendir("/proc")) {
     while (const dirent* entry = ::readdir(table)) processes += std::isdigit(static_cast<unsigned char>(entry->d_name[0])) != 0;

@@ -76,26 +76,33 @@ Descriptors descriptorsOf(int table, const std::string& pid, DeviceNumber device
   Descriptors found;
   const int fdDirectory = ::openat(table, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fdDirectory < 0) return found;
-  DIR* fds = ::fdopendir(fdDirectory);
-  if (fds == nullptr) {
-    ::close(fdDirectory);
-    return found;
-  }
-  found.readable = true;
-  while (const dirent* fd = ::readdir(fds)) {
-    if (!allDigits(fd->d_name)) continue;
-    struct stat st {};
-    // Followed: the file the descriptor has open, whatever name led to it.
-    if (::fstatat(fdDirectory, fd->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode)) continue;
-    const DeviceNumber number{major(st.st_rdev), minor(st.st_rdev)};
-    if (number == device) {
-      found.device = true;
-    } else if (number == kPtyMaster && ptyNumber && !found.otherEnd) {
-      const std::string info = readSmallFileAt(table, (pid + "/fdinfo/" + fd->d_name).c_str());
-      found.otherEnd = ttyIndexIn(info) == ptyNumber;
+  // Read with getdents64 into a buffer of our own: most processes (kernel
+  // threads, small daemons) have few descriptors or none, and a DIR stream
+  // would allocate for each of them.
+  alignas(8) char entries[8192];
+  ssize_t length;
+  bool readable = true;
+  while ((length = ::getdents64(fdDirectory, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < length;) {
+      const auto* fd = reinterpret_cast<const dirent64*>(entries + at);
+      at += fd->d_reclen;
+      if (!allDigits(fd->d_name)) continue;
+      struct stat st {};
+      // Followed: the file the descriptor has open, whatever name led to it.
+      if (::fstatat(fdDirectory, fd->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode)) continue;
+      const DeviceNumber number{major(st.st_rdev), minor(st.st_rdev)};
+      if (number == device) {
+        found.device = true;
+      } else if (number == kPtyMaster && ptyNumber && !found.otherEnd) {
+        const std::string info = readSmallFileAt(table, (pid + "/fdinfo/" + fd->d_name).c_str());
+        found.otherEnd = ttyIndexIn(info) == ptyNumber;
+      }
     }
   }
-  ::closedir(fds);
+  // Another user's descriptors: the directory opens, its reading fails.
+  if (length < 0) readable = false;
+  ::close(fdDirectory);
+  found.readable = readable;
   return found;
 }
 
