@@ -152,9 +152,9 @@ TerminalUsers findTerminalUsers(DeviceNumber device, const std::string& processe
       leaderFound = entry->session == pid;
       if (!users.controlling || leaderFound) users.controlling = TerminalOwner{pid, entry->command};
     }
-    if (!descriptors.device) continue;
+    if (!descriptors.device || descriptors.otherEnd) continue;
     users.withDevice.push_back(pid);
-    if (pid != self && !descriptors.otherEnd) users.openers.push_back({pid, entry->command});
+    if (pid != self) users.openers.push_back({pid, entry->command});
   }
   ::closedir(table);
   std::sort(users.withDevice.begin(), users.withDevice.end());

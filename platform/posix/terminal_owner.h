@@ -42,14 +42,16 @@ struct TerminalUsers {
   /// same pseudo-terminal: the other end of the line (a simulator, socat's
   /// virtual serial port), not a second user.
   std::vector<TerminalOwner> openers;
-  /// Every process seen with the device open, the other end of the line
-  /// and this one included, and every process whose open files could be
-  /// read (sorted): together they say what the table knows of a PID.
+  /// Every process seen with the device open as a user of the line (this
+  /// one included, the other end not), and every process whose open files
+  /// could be read (sorted): together they say what the table knows of a
+  /// PID.
   std::vector<long> withDevice;
   std::vector<long> readable;
 
-  /// Whether process `pid` has the device open: nullopt where the table
-  /// cannot tell (its files are another user's, or it is not there).
+  /// Whether process `pid` has the device open as a user of the line (the
+  /// other end of the line has not): nullopt where the table cannot tell
+  /// (its files are another user's, or it is not there).
   std::optional<bool> opens(long pid) const;
 };
 

@@ -144,7 +144,7 @@ TEST_F(ProcessTable, FindsWhoHasTheDeviceOpenExceptTheOtherEndOfTheLine) {
   std::sort(openers.begin(), openers.end());
   EXPECT_EQ(openers, (std::vector<std::pair<long, std::string>>{{100, "minicom"}, {300, "screen"}}));
   EXPECT_EQ(users.opens(100), true);
-  EXPECT_EQ(users.opens(200), true);
+  EXPECT_EQ(users.opens(200), false) << "the other end of the line is no user of it";
   EXPECT_EQ(users.opens(400), false);
   EXPECT_EQ(users.opens(600), false);
   EXPECT_EQ(users.opens(500), std::nullopt);
@@ -201,8 +201,8 @@ class Holder {
 
 // On the real process table: a child with the pseudo-terminal open is an
 // opener; one that made a pseudo-terminal of its own and holds both its
-// sides, as a simulator does, is not one of that terminal's; this process
-// is none.
+// sides, as a simulator does, is not one of that terminal's, and neither is
+// this process, which holds both sides of its own.
 TEST(TerminalUsers, AreFoundInTheRealProcessTable) {
   int master = -1, slave = -1;
   char name[256] = {};
@@ -211,7 +211,8 @@ TEST(TerminalUsers, AreFoundInTheRealProcessTable) {
   ASSERT_EQ(::fstat(slave, &st), 0);
   const DeviceNumber device{major(st.st_rdev), minor(st.st_rdev)};
   EXPECT_TRUE(findTerminalUsers(device).openers.empty());
-  EXPECT_EQ(findTerminalUsers(device).opens(::getpid()), true);
+  // This process holds both sides: the other end of the line.
+  EXPECT_EQ(findTerminalUsers(device).opens(::getpid()), false);
   {
     // Without the master it inherited, which would make it the other end.
     Holder opener([&] { return ::close(master) == 0 && ::open(name, O_RDWR | O_NOCTTY) >= 0; });
@@ -238,7 +239,7 @@ TEST(TerminalUsers, AreFoundInTheRealProcessTable) {
   ASSERT_EQ(::stat(own, &st), 0);
   const TerminalUsers users = findTerminalUsers({major(st.st_rdev), minor(st.st_rdev)});
   EXPECT_TRUE(users.openers.empty()) << users.openers.front().pid;
-  EXPECT_EQ(users.opens(simulator.pid()), true);
+  EXPECT_EQ(users.opens(simulator.pid()), false);
   ::close(master);
   ::close(slave);
 }

@@ -61,8 +61,9 @@ struct PortLockResult {
   std::string warning;
 };
 
-/// Whether process `pid` has the port's device open; nullopt where that
-/// cannot be told (its open files cannot be read).
+/// Whether process `pid` has the port's device open as a user of the line
+/// (the other end of a pseudo-terminal is none); nullopt where that cannot
+/// be told (its open files cannot be read).
 using HolderCheck = std::function<std::optional<bool>(long pid)>;
 
 /// Honours the lock files in `directory`: one named after the device
