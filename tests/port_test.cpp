@@ -530,6 +530,40 @@ TEST_F(UucpLock, AProgramThatHasThePortOpenWithoutALockRefusesIt) {
   EXPECT_TRUE(std::filesystem::is_empty(locks_));
 }
 
+// socat's virtual serial port, as a network serial server is bridged to a
+// local pseudo-terminal: socat holds that terminal's master side (and may
+// hold its slave too), so it is the other end of the line, not a second
+// user, and the program works through it. Here socat bridges the
+// simulator's terminal to a terminal of its own linked as COM1.
+TEST_F(PrivateLocks, SocatsVirtualSerialPortIsTheOtherEndOfTheLine) {
+  if (::access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "no socat";
+  writeConfig();
+  ASSERT_TRUE(startSimulator({}, "SIM"));
+  const pid_t socat = ::fork();
+  ASSERT_GE(socat, 0);
+  if (socat == 0) {
+    const std::string virtualPort = "PTY,rawer,link=" + dir_.file("COM1");
+    const std::string device = "OPEN:" + sim_->linkPath() + ",rawer";
+    ::execl("/usr/bin/socat", "socat", virtualPort.c_str(), device.c_str(), nullptr);
+    ::_exit(127);
+  }
+  struct Ended {
+    pid_t pid;
+    ~Ended() {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } ended{socat};
+  ASSERT_TRUE(eventually([&] { return dir_.exists("COM1"); })) << "socat made no COM1";
+  CommandResult status = runWithLocks({"status"});
+  EXPECT_EQ(status.status, ExitStatus::exited(0)) << status.err;
+  EXPECT_EQ(status.err, "");
+  EXPECT_NE(status.out.find(" F=32F0B146SN000001 "), std::string::npos) << status.out;
+  CommandResult step = runWithLocks({"step", "1"});
+  EXPECT_EQ(step.status, ExitStatus::exited(0)) << step.err;
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "F=32F0B147SN000001", "S"}));
+}
+
 /// Opens `path` as the user nobody in a child and writes `bytes` to it: 0
 /// when that worked, else the errno of the open; -1 when the child could not
 /// become nobody.
