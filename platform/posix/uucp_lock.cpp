@@ -134,11 +134,17 @@ std::string writeTemporary(const std::string& directory, std::string& warning) {
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(::getpid()));
   int error = 0;
-  if (::fchmod(fd, 0644) != 0 || ::write(fd, text, static_cast<std::size_t>(length)) != length) error = errno;
+  if (::fchmod(fd, 0644) != 0) {
+    error = errno;
+  } else {
+    errno = 0;
+    // A short write sets no errno: the disk is full.
+    if (::write(fd, text, static_cast<std::size_t>(length)) != length) error = errno != 0 ? errno : ENOSPC;
+  }
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
-    warning = std::strerror(error != 0 ? error : EIO);
+    warning = std::strerror(error);
     return {};
   }
   return temporary;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,6 +290,45 @@ TEST_F(UucpLockFiles, ALockThatCannotBeTakenSaysWhy) {
   EXPECT_EQ(got, "none||no lock file in " + dir_.string() + ": the stale " + file("LCK..pts_77") + " of process " +
                      std::to_string(gone) + " cannot be removed: Operation not permitted");
   EXPECT_EQ(names(), std::vector<std::string>{"LCK..pts_77"}) << "the temporary file stayed";
+}
+
+// A lock directory on a full file system: the lock file cannot be written,
+// and the caller hears why. The file system is a tiny tmpfs, filled, in a
+// child's private mount namespace (only root can make one).
+TEST_F(UucpLockFiles, ALockFileOnAFullDiskSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=4k") != 0) {
+      ::_exit(30);
+    }
+    {
+      std::ofstream fill(dir_ / "fill", std::ios::binary);
+      const std::string block(4096, 'x');
+      for (int i = 0; i < 4 && fill; ++i) fill << block;
+    }
+    const PortLockResult result = lock();
+    const std::string text = (result.lock ? "lock|" : "none|") + result.refusal + "|" + result.warning + "|" +
+                             std::to_string(names().size());
+    (void)!::write(report[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string got;
+  char bytes[512];
+  for (ssize_t n; (n = ::read(report[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 30) GTEST_SKIP() << "no tmpfs in a private mount namespace here";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Nothing but the filling is left: no temporary, no lock.
+  EXPECT_EQ(got, "none||no lock file in " + dir_.string() + ": No space left on device|1");
 }
 
 // Released, a lock that is no longer ours (someone took it over) stays.
