@@ -20,4 +20,13 @@ std::string permissionHint(std::string_view device, const platform::DeviceAccess
          " $USER\nthen log out and in again (a group counts from the next login).";
 }
 
+std::string inUseHint(const platform::PortHolder& holder) {
+  const std::string process =
+      "Process " + std::to_string(holder.pid) + (holder.program.empty() ? "" : " (" + holder.program + ")");
+  if (holder.lockFile.empty()) return process + " has the port open: end that program first,\nor name another port.";
+  return process + " holds the lock file " + holder.lockFile +
+         ":\nend that program first. If that process does not use the port (its\n"
+         "number was reused after a crash), remove the lock file.";
+}
+
 }  // namespace devicelink

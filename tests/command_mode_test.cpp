@@ -758,7 +758,10 @@ TEST_F(CommandMode, PortInUseIsRefused) {
     EXPECT_EQ(result.status, ExitStatus::exited(68));
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("Error 68 at pgm-ctr: openDeviceLink (")) << result.err;
-    EXPECT_NE(result.err.find("in use by another program"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("in use by another program: process " + std::to_string(program_->pid()) +
+                              " (fe5680a))\n"),
+              std::string::npos)
+        << result.err;
   }
   EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/screen_position.h"
@@ -86,6 +87,9 @@ void restoreSlots(bool keyboardsOnly) noexcept {
     const int fd = slot.fd.load();
     if (fd < 0 || (keyboardsOnly && slot.kind != GuardedTerminal::Keyboard)) continue;
     ::tcsetattr(fd, TCSANOW, &slot.saved);
+    // A port is open to others again: its exclusive mode would outlive us
+    // where the other end of a pseudo-terminal stays open.
+    if (slot.kind == GuardedTerminal::Line) ::ioctl(fd, TIOCNXCL);
   }
 }
 

@@ -15,7 +15,8 @@ enum class GuardedTerminal {
   /// (SIGTSTP), and `changed` taken again on SIGCONT once the program is in
   /// the terminal's foreground.
   Keyboard,
-  /// A serial port: `saved` is put back only when the program ends.
+  /// A serial port: `saved` is put back only when the program ends, and
+  /// its exclusive mode (TIOCEXCL) taken off.
   Line,
 };
 
