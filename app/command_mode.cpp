@@ -43,10 +43,30 @@ bool printStatus(std::ostream& out, const Session& session, const CommandLine& l
   return static_cast<bool>(out);
 }
 
+// Why EXPR, run to its end, made no value of its own, or nullopt. The keys
+// take the top of the stack whatever lies there; a script that read below
+// the stack, or LX before anything was printed, meant no such value.
+std::optional<std::string> valueRefusal(const numentry::NumberEntry& entry) {
+  if (const std::optional<numentry::LooseRead>& loose = entry.looseRead()) {
+    std::string token = "'";
+    token += devicelink::screenSafe(loose->token);
+    token += '\'';
+    switch (loose->kind) {
+      case numentry::LooseRead::Kind::BelowStack:
+        return "stack underflow at " + token + ": it takes more values than the stack holds";
+      case numentry::LooseRead::Kind::LastXUnset:
+        return "LX at " + token + " before any '.' printed a value: it would give 0";
+    }
+  }
+  if (entry.depth() == 0) return std::string("EXPR leaves no value: the stack is empty at its end");
+  return std::nullopt;
+}
+
 // Keys F and R without the keyboard: the status query, the argument as the
 // typed line with the value being changed (`value` of the device state) on
 // the stack, then the key's own operation with the result. The exit status
-// when the line ends the program instead (BYE or STOP, 0; a failed line, 1).
+// when the line ends the program instead (BYE or STOP, 0; a failed line, or
+// one that made no value, 1).
 std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole, std::ostream& err,
                              const CommandLine& line, double devicelink::DeviceState::*value,
                              void (*operation)(Session&, double)) {
@@ -54,6 +74,10 @@ std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole
   const CommandEntry result = runCommandEntry(session.entry, entryConsole, line.argument, session.device.*value,
                                               session.device.ReferenceFrequency, err);
   if (!result.value) return result.status;
+  if (const std::optional<std::string> refusal = valueRefusal(session.entry)) {
+    err << *refusal << '\n' << std::flush;
+    return kExitRefused;
+  }
   operation(session, *result.value);
   return std::nullopt;
 }
@@ -151,6 +175,43 @@ std::optional<std::string> expressionRefusal(const CommandLine& line) {
   return reason;
 }
 
+// serial TEXT is the field itself, taken whole or refused: nothing the
+// typed-item rule would drop (a comma and what follows, text after the
+// closing quote, the blanks in front), no unclosed quote, no more than the
+// field's 8 characters, each printable ASCII. An empty argument (an unset
+// shell variable) is refused; '""' clears the field on purpose. The
+// refusal, or nullopt.
+std::optional<std::string> serialRefusal(const CommandLine& line) {
+  if (line.command != Command::Serial) return std::nullopt;
+  constexpr std::size_t kSerialField = 8;
+  if (line.argument.empty()) return std::string("TEXT is empty: '\"\"' clears the serial field");
+  const numentry::TypedItem typed = numentry::splitTypedItem(line.argument);
+  if (typed.quote == numentry::TypedItem::Quote::Unclosed) {
+    return std::string("TEXT opens a double quote that it does not close");
+  }
+  if (typed.rest.find_first_not_of(" \t") != std::string::npos) {
+    return std::string(typed.rest.front() == ',' ? "TEXT ends at its first comma: '"
+                                                 : "TEXT ends at its closing quote: '") +
+           devicelink::screenSafe(typed.rest) + "' would be dropped";
+  }
+  if (typed.skipped > 0 && typed.quote == numentry::TypedItem::Quote::None) {
+    return std::string("the blanks in front of TEXT would be dropped: quote TEXT to keep them");
+  }
+  if (typed.item.size() > kSerialField) {
+    return "TEXT is " + std::to_string(typed.item.size()) + " characters long; the serial field holds " +
+           std::to_string(kSerialField);
+  }
+  for (const char c : typed.item) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!devicelink::isPrintableAscii(byte)) {
+      std::string shown;
+      devicelink::appendEscapedByte(shown, "0x", byte);
+      return "TEXT holds the byte " + shown + ", which is not printable ASCII";
+    }
+  }
+  return std::nullopt;
+}
+
 // --dry-run: the line a change would send, on stdout instead of the line.
 int showDryRun(std::ostream& out, const CommandLine& line, std::string_view command) {
   if (line.json) {
@@ -167,7 +228,9 @@ int showDryRun(std::ostream& out, const CommandLine& line, std::string_view comm
 int runCommand(const CommandLine& line) {
   platform::FdOstream out(1);
   platform::FdOstream err(2);
-  if (const std::optional<std::string> refusal = expressionRefusal(line)) {
+  std::optional<std::string> refusal = expressionRefusal(line);
+  if (!refusal) refusal = serialRefusal(line);
+  if (refusal) {
     err << *refusal << '\n' << std::flush;
     return kExitRefused;
   }

@@ -59,6 +59,7 @@ EntryEnd NumberEntry::run(double start, double referenceFrequency) {
     // at 1 does, at -1) for whoever looks at the state next.
     st_.RP = 0;
     st_.SP = 1;
+    st_.looseRead.reset();
     std::optional<std::string> item = readTypedItem(*st_.console);
     if (!item) return EntryEnd::EndOfInput;
     st_.I.assign(startText);
@@ -126,7 +127,13 @@ Step NumberEntry::interpret() {
       if (st.console->breakRequested()) return fail(st, message::kBreak);
     }
 
+    if (st.IP == 1) {
+      st.lineTokenStart = static_cast<int>(st.A.data() - st.I.data());
+      st.lineTokenLength = static_cast<int>(st.A.size());
+    }
     if (word != nullptr) {
+      // The stack holds SP - 1 values: slot 1 lies under the start value.
+      if (st.SP - 1 < word->takes) noteLooseRead(st, LooseRead::Kind::BelowStack);
       const Step step = word->run(st, *word);
       if (step != Step::Next) return step;
       continue;
