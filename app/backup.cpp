@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "app/status_output.h"
 #include "link/device_commands.h"
@@ -10,6 +11,11 @@
 #include "link/screen_text.h"
 #include "link/session.h"
 #include "link/session_log.h"
+#include "link/status.h"
+#include "link/tuning.h"
+#include "link/tuning_word.h"
+#include "numentry/number_text.h"
+#include "platform/text_file.h"
 
 namespace app {
 namespace {
@@ -196,8 +202,14 @@ std::string backupJson(const devicelink::DeviceState& state) {
 }
 
 std::optional<std::string> restoreRefusal(const Backup& backup) {
-  if (!devicelink::referenceText(backup.referenceHz)) {
+  const std::optional<std::string> reference = devicelink::referenceText(backup.referenceHz);
+  if (!reference) {
     return "\"reference_hz\" " + jsonNumber(backup.referenceHz) + " is outside 50255000 to 50255100 Hz";
+  }
+  // The device keeps micro-hertz: a finer reference would come back other
+  // than the backup holds it.
+  if (numentry::NumberValue(*reference) != backup.referenceHz) {
+    return "\"reference_hz\" " + jsonNumber(backup.referenceHz) + " has more decimals than the device's 6";
   }
   if (!devicelink::isDeviceWordText(backup.word) || backup.word > kHighestWord) {
     return "\"word\" " + shown(backup.word) + " is not 8 digits 0-9 and A-F from 00000000 to 7FFFFFFF";
@@ -210,5 +222,86 @@ std::optional<std::string> restoreRefusal(const Backup& backup) {
 }
 
 std::variant<Backup, std::string> parseBackup(std::string_view text) { return BackupReader(text).read(); }
+
+std::variant<Backup, std::string> readBackupFile(const std::string& path) {
+  std::unique_ptr<platform::CharSource> file;
+  std::string name = path;
+  if (path == "-") {
+    file = platform::standardInput();
+    name = "standard input";
+  } else {
+    platform::TextFileResult opened = platform::openTextFile(path);
+    if (!opened.file) return opened.reason;
+    file = std::move(opened.file);
+  }
+  std::string text;
+  for (int c; (c = file->next()) >= 0;) {
+    if (text.size() == kLongestBackupFile) return name + ": not a backup: longer than " + std::to_string(kLongestBackupFile) + " bytes";
+    text.push_back(static_cast<char>(c));
+  }
+  if (!file->error().empty()) return file->error();
+  std::variant<Backup, std::string> backup = parseBackup(text);
+  if (std::holds_alternative<std::string>(backup)) return name + ": not a backup: " + std::get<std::string>(backup);
+  if (std::optional<std::string> refusal = restoreRefusal(std::get<Backup>(backup))) return name + ": " + *refusal;
+  return backup;
+}
+
+std::vector<std::string> restoreLines(const devicelink::DeviceState& state, const Backup& backup) {
+  if (!devicelink::isWordText(state.ReportedWordText)) return {};
+  return {devicelink::referenceCommand(devicelink::referenceText(backup.referenceHz).value_or("")),
+          devicelink::frequencyCommand(state.ReportedWordText, backup.serial),
+          devicelink::frequencyCommand(backup.word, backup.serial)};
+}
+
+namespace {
+
+// What of the backup the status does not show, as "the reference ... Hz
+// (the backup's: ... Hz)" parts joined by "; ": empty when it all agrees.
+// Only the values the steps so far have set count.
+std::string differences(const devicelink::DeviceState& state, const Backup& backup, bool serial, bool word) {
+  std::string out;
+  auto add = [&](std::string part) {
+    if (!out.empty()) out += "; ";
+    out += part;
+  };
+  if (state.ReferenceFrequency != backup.referenceHz) {
+    add("the reference " + jsonNumber(state.ReferenceFrequency) + " Hz (the backup's: " +
+        jsonNumber(backup.referenceHz) + " Hz)");
+  }
+  if (serial && state.SerialNumberText != backup.serial) {
+    add("the serial field " + jsonString(state.SerialNumberText) + " (the backup's: " + jsonString(backup.serial) + ")");
+  }
+  if (word && state.ReportedWordText != backup.word) {
+    add("the word " + jsonString(state.ReportedWordText) + " (the backup's: " + jsonString(backup.word) + ")");
+  }
+  return out;
+}
+
+}  // namespace
+
+int restoreDevice(devicelink::Session& session, const Backup& backup, std::ostream& err) {
+  const std::vector<std::string> lines = restoreLines(session.device, backup);
+  auto stopped = [&](std::string_view after, const std::string& what) {
+    err << "restore stopped after " << devicelink::screenSafe(after) << ": the device reports " << what
+        << "; nothing more sent\n"
+        << std::flush;
+    return 1;
+  };
+  devicelink::setReferenceFrequency(session, backup.referenceHz);
+  if (std::string what = differences(session.device, backup, false, false); !what.empty()) {
+    return stopped(lines.empty() ? "R=" : lines[0], what);
+  }
+  devicelink::restoreSerialField(session, backup.serial);
+  if (std::string what = differences(session.device, backup, true, false); !what.empty()) {
+    return stopped(lines.size() > 1 ? lines[1] : "the serial field", what);
+  }
+  // Exactly 8 digits 0-9 and A-F up to 7FFFFFFF (restoreRefusal).
+  devicelink::sendWordCommand(session, static_cast<std::uint32_t>(*devicelink::parseWordHex(backup.word)));
+  if (std::string what = differences(session.device, backup, true, true); !what.empty()) {
+    err << "restore: after the last step the device reports " << what << "\n" << std::flush;
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace app

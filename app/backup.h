@@ -3,13 +3,16 @@
 // field) as one JSON object, and that object read back whole.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace devicelink {
 struct DeviceState;
-}
+struct Session;
+}  // namespace devicelink
 
 namespace app {
 
@@ -43,5 +46,27 @@ std::optional<std::string> restoreRefusal(const Backup& backup);
 /// writes none. The reason, naming the member or the position, when it is
 /// not such an object.
 std::variant<Backup, std::string> parseBackup(std::string_view text);
+
+/// The most a backup file may hold; a backup takes about 110 bytes.
+inline constexpr std::size_t kLongestBackupFile = 64 * 1024;
+
+/// Reads `path` ("-": standard input) whole and as parseBackup, then checks
+/// it with restoreRefusal: the backup, or the reason, starting with the
+/// file's name ("backup.json: ...", "standard input: ...").
+std::variant<Backup, std::string> readBackupFile(const std::string& path);
+
+/// The lines a restore sends, in order: the reference command, the serial
+/// field behind the word `state` reports, the backup's word with that
+/// serial field. Empty when the reported word is not 8 hex digits (the
+/// serial field cannot go out then).
+std::vector<std::string> restoreLines(const devicelink::DeviceState& state, const Backup& backup);
+
+/// Gives the device `backup` back, after a status query: the reference,
+/// the serial field, the word, each through the operation of its key and
+/// checked by the status query after it. A step the device did not take
+/// stops the restore, nothing more sent; a line on `err` names what
+/// differs. 0 when the last status shows exactly the backup's reference,
+/// word and serial bytes, 1 otherwise.
+int restoreDevice(devicelink::Session& session, const Backup& backup, std::ostream& err);
 
 }  // namespace app

@@ -104,6 +104,8 @@ TEST(Backup, RefusesValuesTheDeviceCannotTake) {
       {{"", 50255100, "7FFFFFFF", "ABCDEFGH"}, nullptr},
       {{"", 50254999.99, "32F0B146", ""}, "\"reference_hz\" 50254999.99 is outside 50255000 to 50255100 Hz"},
       {{"", 50255200, "32F0B146", ""}, "\"reference_hz\" 50255200 is outside 50255000 to 50255100 Hz"},
+      {{"", 50255055.123456, "32F0B146", ""}, nullptr},
+      {{"", 50255055.1234565, "32F0B146", ""}, "\"reference_hz\" 50255055.1234565 has more decimals than the device's 6"},
       {{"", 50255000, "80000000", ""},
        "\"word\" \"80000000\" is not 8 digits 0-9 and A-F from 00000000 to 7FFFFFFF"},
       {{"", 50255000, "32f0b146", ""},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "app/backup.h"
 #include "app/calculator.h"
 #include "app/command_console.h"
 #include "app/command_entry_console.h"
@@ -24,6 +25,7 @@
 #include "numentry/typed_line.h"
 #include "platform/fd_stream.h"
 #include "platform/stop_signals.h"
+#include "platform/text_file.h"
 
 namespace app {
 namespace {
@@ -82,10 +84,54 @@ std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole
   return std::nullopt;
 }
 
+int showDryRun(std::ostream& out, const CommandLine& line, std::string_view command);
+
+// backup: the status query, then its object on stdout or in FILE, whole or
+// not at all. A state that a restore could not give back is no backup.
+int writeBackup(Session& session, std::ostream& out, std::ostream& err, const CommandLine& line) {
+  devicelink::queryStatus(session);
+  if (const std::optional<std::string> refusal = restoreRefusal(backupOf(session.device))) {
+    err << "backup: the device reports " << *refusal << ", which a restore could not give back: no backup written\n"
+        << std::flush;
+    return kExitRefused;
+  }
+  const std::string text = backupJson(session.device) + "\n";
+  if (line.argument.empty() || line.argument == "-") {
+    out << text << std::flush;
+    return out ? kExitDone : kExitOutputLost;
+  }
+  if (const std::string failure = platform::replaceFile(line.argument, text); !failure.empty()) {
+    err << "backup: " << failure << " (no backup written)\n" << std::flush;
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+// restore, with the backup read and checked: the status query, then the
+// three steps, or with --dry-run the three lines they would send.
+std::optional<int> restoreBackup(Session& session, std::ostream& out, std::ostream& err, const CommandLine& line,
+                                 const Backup& backup) {
+  devicelink::queryStatus(session);
+  if (!line.dryRun) {
+    const int status = restoreDevice(session, backup, err);
+    if (status != kExitDone) return status;
+    return std::nullopt;
+  }
+  const std::vector<std::string> lines = restoreLines(session.device, backup);
+  if (lines.empty()) {
+    err << "Reported word is not 8 hex digits: not sent\n" << std::flush;
+    return kExitRefused;
+  }
+  for (const std::string& command : lines) {
+    if (const int status = showDryRun(out, line, command); status != kExitDone) return status;
+  }
+  return kExitDone;
+}
+
 // Runs the device command. nullopt when its status is to be printed; the
 // exit status when the program ends without it.
-std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole, std::ostream& err,
-                                    const CommandLine& line) {
+std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole, std::ostream& out,
+                                    std::ostream& err, const CommandLine& line, const std::optional<Backup>& backup) {
   switch (line.command) {
     case Command::Status:
       devicelink::queryStatus(session);
@@ -112,6 +158,14 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
       devicelink::queryStatus(session);
       devicelink::setSerialNumber(session, numentry::firstTypedItem(line.argument));
       break;
+    case Command::Calibrate:
+      devicelink::queryStatus(session);
+      devicelink::calibrateReference(session, line.measuredHz);
+      break;
+    case Command::Backup:
+      return writeBackup(session, out, err, line);
+    case Command::Restore:
+      return restoreBackup(session, out, err, line, *backup);
     case Command::None:
     case Command::Calc:
       break;
@@ -234,6 +288,17 @@ int runCommand(const CommandLine& line) {
     err << *refusal << '\n' << std::flush;
     return kExitRefused;
   }
+  // A restore reads its file whole before anything is opened: a file that
+  // is no backup, or holds what the device cannot take, sends nothing.
+  std::optional<Backup> backup;
+  if (line.command == Command::Restore) {
+    std::variant<Backup, std::string> read = readBackupFile(line.argument);
+    if (const std::string* reason = std::get_if<std::string>(&read)) {
+      err << "restore: " << devicelink::screenSafe(*reason) << " (nothing sent)\n" << std::flush;
+      return kExitRefused;
+    }
+    backup = std::get<Backup>(read);
+  }
   if (line.command == Command::Calc) {
     const int status = runCalculator(line.argument, out, err);
     return out ? status : kExitOutputLost;
@@ -255,7 +320,7 @@ int runCommand(const CommandLine& line) {
   try {
     devicelink::openCommandLink(session, linkSettingsOf(line));
     if (stop) return repeatStatus(out, session, line, *stop);
-    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) {
+    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, out, err, line, backup)) {
       return out ? *ended : kExitOutputLost;
     }
     if (!printStatus(out, session, line)) return kExitOutputLost;
