@@ -105,10 +105,6 @@ struct EntryState {
   bool LastXSet = false;
   /// The first loose read of the line being run; none when a line starts.
   std::optional<LooseRead> looseRead;
-  /// Where the typed line's token being run stands in I$ (0-based) and its
-  /// length: the token a loose read names.
-  int lineTokenStart = 0;
-  int lineTokenLength = 0;
   /// "RND"'s generator state. Survives entries.
   std::uint32_t RandomSeed = 0xFFFFFFFFu;
   /// What "REF" pushes during the current entry.
@@ -124,13 +120,10 @@ inline Step fail(EntryState& st, const char* text) {
   return Step::Fail;
 }
 
-/// Notes a loose read of the typed line's current token, unless the line
-/// had one already.
-inline void noteLooseRead(EntryState& st, LooseRead::Kind kind) {
-  if (st.looseRead) return;
-  st.looseRead = LooseRead{kind, st.I.substr(static_cast<std::size_t>(st.lineTokenStart),
-                                             static_cast<std::size_t>(st.lineTokenLength))};
-}
+/// Notes a loose read of the typed line's current token (at a deeper level,
+/// the one whose definition runs), unless the line had one already. Found
+/// only here, so that the token loop pays nothing for it.
+void noteLooseRead(EntryState& st, LooseRead::Kind kind);
 
 /// Pushes v on S, refusing when slot 80 is taken.
 inline Step push(EntryState& st, double v) {

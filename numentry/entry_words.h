@@ -23,7 +23,7 @@ struct Word {
   /// top): run with fewer present, it reads slot 1 or 0, which the
   /// language allows and the entry notes (EntryState::looseRead). A
   /// built-in definition takes what its words take, so 0 here.
-  std::uint8_t takes = 0;
+  int takes = 0;
   /// Built-in definitions: the text they stand for.
   std::string_view text = {};
   /// Constant words: the value they push.

@@ -47,10 +47,11 @@ class NumberEntry {
 
  private:
   Step interpret();
+  [[gnu::always_inline]] inline Step interpretCounting(std::uint32_t& untilBreakCheck);
   bool scanToken();
 
   EntryState st_;
-  std::uint32_t tokensSinceBreakCheck_ = 0;
+  std::uint32_t tokensUntilBreakCheck_;  ///< tokens left before the next break check
 };
 
 }  // namespace numentry
