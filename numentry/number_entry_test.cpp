@@ -212,6 +212,7 @@ TEST(NumberEntry, NotesLooseReadsAndTheDepthLeft) {
       {"5 DO LOOP 1", std::nullopt, 1},
       // A definition's words: the typed token is named.
       {"DROP SQUARE 1", LooseRead{Kind::BelowStack, "SQUARE"}, 1},
+      {"1 DROP DROP CUBE", LooseRead{Kind::BelowStack, "CUBE"}, 0},  // two levels down, the line's last token
       {"3 SQUARE", std::nullopt, 2},
       // Only the first counts.
       {"- SWAP 2", LooseRead{Kind::BelowStack, "-"}, 1},
