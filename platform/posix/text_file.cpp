@@ -46,6 +46,11 @@ std::string failure(const std::string& path, int error) { return path + ": " + s
 }  // namespace
 
 TextFileResult openTextFile(const std::string& path) {
+  // Looked at before the open: opening a serial port already raises its
+  // lines, and a file named by mistake may be the device's port.
+  if (struct stat named {}; ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    return {nullptr, path + ": not a regular file (" + kindOf(named.st_mode) + ")"};
+  }
   // O_NONBLOCK so that a FIFO without a writer (or a device) cannot hang the
   // open; it has no effect on reading a regular file.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
