@@ -91,8 +91,8 @@ int showDryRun(std::ostream& out, const CommandLine& line, std::string_view comm
 int writeBackup(Session& session, std::ostream& out, std::ostream& err, const CommandLine& line) {
   devicelink::queryStatus(session);
   if (const std::optional<std::string> refusal = restoreRefusal(backupOf(session.device))) {
-    err << "backup: the device reports " << *refusal << ", which a restore could not give back: no backup written\n"
-        << std::flush;
+    err << "backup: no backup written: a restore could not give the device back what it reports: " << *refusal
+        << '\n' << std::flush;
     return kExitRefused;
   }
   const std::string text = backupJson(session.device) + "\n";

@@ -216,8 +216,8 @@ TEST_F(BackupRestore, BackupIsWholeOrNone) {
   const CommandResult outside = runCommand({"backup", "backup.json"});
   EXPECT_EQ(outside.status, ExitStatus::exited(1));
   EXPECT_EQ(outside.err,
-            "backup: the device reports \"reference_hz\" 50254000 is outside 50255000 to 50255100 Hz, which a restore "
-            "could not give back: no backup written\n");
+            "backup: no backup written: a restore could not give the device back what it reports: \"reference_hz\" "
+            "50254000 is outside 50255000 to 50255100 Hz\n");
   EXPECT_EQ(dir_.read("backup.json"), "earlier");
   EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
 }
