@@ -5,6 +5,7 @@
 
 #include "app/version.h"
 #include "link/screen_text.h"
+#include "numentry/number_text.h"
 
 namespace app {
 namespace {
@@ -233,18 +234,23 @@ bool isOptionWord(std::string_view word) {
 }
 
 std::string_view argumentName(Command command) {
-  return command == Command::Step     ? "N"
-         : command == Command::Serial ? "TEXT"
-         : command == Command::Word   ? "HEX"
-                                      : "EXPR";
+  return command == Command::Step                                        ? "N"
+         : command == Command::Serial                                    ? "TEXT"
+         : command == Command::Word                                      ? "HEX"
+         : command == Command::Calibrate                                 ? "MEASURED_HZ"
+         : command == Command::Backup || command == Command::Restore     ? "FILE"
+                                                                         : "EXPR";
 }
 
-std::string_view commandWord(Command command) {
+const CommandName& commandName(Command command) {
   for (const CommandName& name : kCommandNames) {
-    if (name.command == command) return name.word;
+    if (name.command == command) return name;
   }
-  return "";
+  static constexpr CommandName kNone{"", Command::None, Argument::None};
+  return kNone;
 }
+
+std::string_view commandWord(Command command) { return commandName(command).word; }
 
 std::optional<UsageError> Parser::positional(std::string_view word) {
   if (argumentPending) {
@@ -261,25 +267,34 @@ std::optional<UsageError> Parser::positional(std::string_view word) {
     haveArgument = true;
     return std::nullopt;
   }
+  if (haveCommandWord && !haveArgument && commandName(line.command).argument == Argument::OptionalFile) {
+    line.argument = std::string(word);
+    haveArgument = true;
+    return std::nullopt;
+  }
   if (haveCommandWord) return UsageError{"unexpected argument " + quoted(word)};
   if (word.empty()) return UsageError{"the command word is empty"};
   for (const CommandName& name : kCommandNames) {
     if (name.word == word) {
       line.command = name.command;
       haveCommandWord = true;
-      argumentPending = name.takesArgument;
+      argumentPending = name.argument == Argument::Text || name.argument == Argument::File;
       return std::nullopt;
     }
   }
   return UsageError{"unknown command " + quoted(word)};
 }
 
-// "status, set, ...": the commands that talk to the device (every one but
-// calc), or with `changesOnly` those that change it (not status either).
+// "status, set, ...": the commands that print the device's status (every
+// one but calc and backup, which writes its own object), or with
+// `changesOnly` those that change the device (not status either).
 std::string deviceCommandWords(bool changesOnly = false) {
   std::string words;
   for (const CommandName& name : kCommandNames) {
-    if (name.command == Command::Calc || (changesOnly && name.command == Command::Status)) continue;
+    if (name.command == Command::Calc || name.command == Command::Backup ||
+        (changesOnly && name.command == Command::Status)) {
+      continue;
+    }
     if (!words.empty()) words += ", ";
     words += name.word;
   }
@@ -301,15 +316,27 @@ std::optional<UsageError> Parser::finish() {
     }
     line.word = *digits;
   }
+  if (line.command == Command::Calibrate) {
+    const std::string_view text = withoutBlanks(line.argument);
+    if (!numentry::isNumberText(text)) {
+      return UsageError{"'calibrate' needs the measured frequency in Hz as a number, such as 10000000.0123, not " +
+                        quoted(line.argument)};
+    }
+    line.measuredHz = numentry::NumberValue(text);
+  }
+  const Argument argument = commandName(line.command).argument;
+  if ((argument == Argument::File || argument == Argument::OptionalFile) && haveArgument && line.argument.empty()) {
+    return UsageError{"'" + word + "' needs a file name, not an empty word"};
+  }
   // The argument stands for a typed line, which holds no more.
-  if (line.command != Command::Step && line.argument.size() > kMaxTypedLine) {
+  if (argument == Argument::Text && line.command != Command::Step && line.argument.size() > kMaxTypedLine) {
     return UsageError{"the argument of '" + word + "' is longer than " + std::to_string(kMaxTypedLine) +
                       " characters"};
   }
   if (line.count && !line.everySeconds) return UsageError{"--count goes only with --every"};
   if (line.everySeconds && line.command != Command::Status) return UsageError{"--every goes only with 'status'"};
   if (line.dryRun && (line.command == Command::None || line.command == Command::Status ||
-                      line.command == Command::Calc)) {
+                      line.command == Command::Calc || line.command == Command::Backup)) {
     return UsageError{"--dry-run goes only with a command that changes the device (" + deviceCommandWords(true) + ")"};
   }
   // Command mode never sends a start-up frequency: the option would promise
@@ -317,7 +344,8 @@ std::optional<UsageError> Parser::finish() {
   if (line.keepFrequency && line.command != Command::None) {
     return UsageError{"--keep-frequency goes only with the interactive program (no command)"};
   }
-  if (line.json && (line.command == Command::None || line.command == Command::Calc)) {
+  if (line.json && (line.command == Command::None || line.command == Command::Calc ||
+                    line.command == Command::Backup)) {
     return UsageError{"--json goes only with a device command (" + deviceCommandWords() + ")"};
   }
   return std::nullopt;
@@ -390,11 +418,19 @@ Commands:
   step N         move the tuning word by the whole number N (negative: down)
   ref EXPR       set the reference frequency (50255000 to 50255100 Hz; the
                  reference is on the stack first)
+  calibrate MEASURED_HZ
+                 set the reference from the output frequency a counter
+                 measured: MEASURED_HZ x 2^32 / the reported word
   store          have the device store its settings in its EEPROM
-  serial TEXT    replace the serial-number field
+  serial TEXT    replace the serial-number field: up to 8 printable ASCII
+                 characters, taken whole ('""' empties it)
+  backup [FILE]  write the reference, word and serial field as one JSON
+                 object to FILE (or stdout)
+  restore FILE   give the device a backup back (FILE "-": stdin), each step
+                 checked by the status after it
   calc EXPR      run EXPR through the number entry (0 on the stack); no
                  device needed
-Each device command prints the status line after it.
+Each device command but backup prints the status line after it.
 A status reply not in the device's form is asked for again once the line is
 quiet, three times in all; then error 5, and no change is sent.
 
@@ -405,8 +441,9 @@ Options (before or after the command; "--" ends them):
   --config FILE    read FILE instead of ./FE5680A.CFG
   --log FILE       append every line sent and every reply item received
   --json           print the status as one JSON object, its query's time first
-  --dry-run        with set, word, step, ref, serial, store: ask the status,
-                   print the line the change would send, and send nothing else
+  --dry-run        with set, word, step, ref, calibrate, store, serial,
+                   restore: ask the status, print the lines the change would
+                   send, and send nothing else
   --every SECONDS  with status: repeat every SECONDS, each line timestamped;
                    a query without the device's status writes its error and
                    the run goes on, to end with status 5

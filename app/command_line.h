@@ -17,20 +17,34 @@
 
 namespace app {
 
-enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc, Word };
+enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc, Word, Calibrate, Backup, Restore };
+
+/// What follows a command word.
+enum class Argument {
+  None,
+  Text,          ///< always the next word, whatever it looks like
+  File,          ///< likewise, a file name ("-": standard input or output)
+  OptionalFile,  ///< a File when a word that is no option follows
+};
 
 /// The command words, in the order the usage lists them.
 struct CommandName {
   std::string_view word;
   Command command;
-  bool takesArgument;
+  Argument argument;
 };
 inline constexpr CommandName kCommandNames[] = {
-    {"status", Command::Status, false}, {"set", Command::Set, true},
-    {"word", Command::Word, true},
-    {"step", Command::Step, true},      {"ref", Command::Ref, true},
-    {"store", Command::Store, false},   {"serial", Command::Serial, true},
-    {"calc", Command::Calc, true},
+    {"status", Command::Status, Argument::None},
+    {"set", Command::Set, Argument::Text},
+    {"word", Command::Word, Argument::Text},
+    {"step", Command::Step, Argument::Text},
+    {"ref", Command::Ref, Argument::Text},
+    {"calibrate", Command::Calibrate, Argument::Text},
+    {"store", Command::Store, Argument::None},
+    {"serial", Command::Serial, Argument::Text},
+    {"backup", Command::Backup, Argument::OptionalFile},
+    {"restore", Command::Restore, Argument::File},
+    {"calc", Command::Calc, Argument::Text},
 };
 
 /// The longest EXPR or TEXT: the typed line of key F, R or N holds no more.
@@ -44,6 +58,7 @@ struct CommandLine {
   std::string argument;    ///< EXPR or TEXT or N as given
   std::int64_t steps = 0;  ///< for `step`: N
   std::uint32_t word = 0;  ///< for `word`: HEX, any value of 8 digits
+  double measuredHz = 0;   ///< for `calibrate`: MEASURED_HZ, any number
 
   std::optional<std::string> portPath;    ///< --port
   std::optional<std::string> configFile;  ///< --config
@@ -60,12 +75,13 @@ struct UsageError {
 };
 
 /// Parses the arguments after the program name. Options stand before or
-/// after the command (after its argument, if it has one); the word after
-/// set, word, step, ref, serial and calc is always their argument (a usage error
-/// when it is an option word: "--help", "-h", "-V", "--json", "--", any
-/// option's name), and the word after an option that takes a value is
-/// always that value, even when it starts with "-". "--" ends the options. --help and --version end the
-/// parsing where they stand.
+/// after the command (after its argument, if it has one); the word after a
+/// command with an Argument::Text or File is always its argument (a usage
+/// error when it is an option word: "--help", "-h", "-V", "--json", "--",
+/// any option's name), `backup` takes the first word that is no option as
+/// its FILE, and the word after an option that takes a value is always that
+/// value, even when it starts with "-". "--" ends the options. --help and
+/// --version end the parsing where they stand.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string> arguments);
 
 /// The one line a usage error prints on stderr (without the line end): the

@@ -31,6 +31,11 @@ std::string summary(const CommandLine& line) {
   if (line.command == Command::None) out += "-";
   out += " arg=[" + line.argument + "]";
   if (line.command == Command::Step) out += " steps=" + std::to_string(line.steps);
+  if (line.command == Command::Calibrate) {
+    char hz[40];
+    std::snprintf(hz, sizeof hz, "%.17g", line.measuredHz);
+    out += std::string(" hz=") + hz;
+  }
   if (line.command == Command::Word) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(line.word));
@@ -129,6 +134,20 @@ TEST(CommandLine, AcceptedLines) {
       {{"status", "--help", "--bogus"}, "help cmd=status arg=[]"},
       {{"--count", "3", "--version"}, "version cmd=- arg=[] count=3"},
       {{"--version", "--help"}, "version cmd=- arg=[]"},
+      // calibrate: a number text read whole, blanks around it as for step.
+      {{"calibrate", "10000000.0123"}, "run cmd=calibrate arg=[10000000.0123] hz=10000000.0123"},
+      {{"calibrate", " 1e7\t", "--dry-run"}, "run cmd=calibrate arg=[ 1e7\t] hz=10000000 dry-run"},
+      {{"calibrate", "-5"}, "run cmd=calibrate arg=[-5] hz=-5"},  // refused later, as ref refuses
+      {{"--json", "calibrate", "&H989680"}, "run cmd=calibrate arg=[&H989680] hz=10000000 json"},
+      // backup's FILE is optional, restore's is not; "-" is stdout or stdin.
+      {{"backup"}, "run cmd=backup arg=[]"},
+      {{"backup", "b.json"}, "run cmd=backup arg=[b.json]"},
+      {{"backup", "-"}, "run cmd=backup arg=[-]"},
+      {{"backup", "--port", "/dev/x", "b.json"}, "run cmd=backup arg=[b.json] port=/dev/x"},
+      {{"backup", "--", "--b.json"}, "run cmd=backup arg=[--b.json]"},
+      {{"restore", "b.json", "--json"}, "run cmd=restore arg=[b.json] json"},
+      {{"--dry-run", "restore", "-"}, "run cmd=restore arg=[-] dry-run"},
+      {{"restore", std::string(300, 'f')}, "run cmd=restore arg=[" + std::string(300, 'f') + "]"},
       // The short forms.
       {{"-h"}, "help cmd=- arg=[]"},
       {{"-V"}, "version cmd=- arg=[]"},
@@ -227,16 +246,34 @@ TEST(CommandLine, UsageErrors) {
       {{"status", "--every", "1", "--count", "-3"}, "--count needs a whole number from 1 up, not '-3'"},
       {{"status", "--every", "1", "--count", "2.5"}, "--count needs a whole number from 1 up, not '2.5'"},
       // --json has nothing to print a status of without a device command.
-      {{"--json"}, "--json goes only with a device command (status, set, word, step, ref, store, serial)"},
+      {{"--json"}, "--json goes only with a device command (status, set, word, step, ref, calibrate, store, serial, restore)"},
       {{"calc", "1", "--json"},
-       "--json goes only with a device command (status, set, word, step, ref, store, serial)"},
+       "--json goes only with a device command (status, set, word, step, ref, calibrate, store, serial, restore)"},
       // --dry-run goes with the commands that change the device.
-      {{"--dry-run"}, "--dry-run goes only with a command that changes the device (set, word, step, ref, store, serial)"},
+      {{"--dry-run"}, "--dry-run goes only with a command that changes the device (set, word, step, ref, calibrate, store, serial, restore)"},
       {{"status", "--dry-run"},
-       "--dry-run goes only with a command that changes the device (set, word, step, ref, store, serial)"},
+       "--dry-run goes only with a command that changes the device (set, word, step, ref, calibrate, store, serial, restore)"},
       {{"calc", "1", "--dry-run"},
-       "--dry-run goes only with a command that changes the device (set, word, step, ref, store, serial)"},
+       "--dry-run goes only with a command that changes the device (set, word, step, ref, calibrate, store, serial, restore)"},
       {{"store", "--dry-run", "--dry-run"}, "option '--dry-run' given twice"},
+      // backup changes nothing and always writes JSON.
+      {{"backup", "--dry-run"},
+       "--dry-run goes only with a command that changes the device (set, word, step, ref, calibrate, store, "
+       "serial, restore)"},
+      {{"--json", "backup"},
+       "--json goes only with a device command (status, set, word, step, ref, calibrate, store, serial, restore)"},
+      {{"backup", "a.json", "b.json"}, "unexpected argument 'b.json'"},
+      {{"backup", ""}, "'backup' needs a file name, not an empty word"},
+      {{"restore"}, "'restore' needs its argument FILE"},
+      {{"restore", ""}, "'restore' needs a file name, not an empty word"},
+      {{"restore", "--json", "b.json"}, "'restore' needs its argument FILE right after it, not the option '--json'"},
+      {{"calibrate"}, "'calibrate' needs its argument MEASURED_HZ"},
+      {{"calibrate", "10MHz"},
+       "'calibrate' needs the measured frequency in Hz as a number, such as 10000000.0123, not '10MHz'"},
+      {{"calibrate", "10000000,01"},
+       "'calibrate' needs the measured frequency in Hz as a number, such as 10000000.0123, not '10000000,01'"},
+      {{"calibrate", ""}, "'calibrate' needs the measured frequency in Hz as a number, such as 10000000.0123, not ''"},
+      {{"calibrate", "1e7 ."}, "'calibrate' needs the measured frequency in Hz as a number, such as 10000000.0123, not '1e7 .'"},
       // Only the interactive program sends a start-up frequency to keep.
       {{"--keep-frequency", "status"}, "--keep-frequency goes only with the interactive program (no command)"},
       {{"set", "5", "--keep-frequency"}, "--keep-frequency goes only with the interactive program (no command)"},
@@ -269,9 +306,14 @@ TEST(CommandLine, OptionWordAsArgumentIsAUsageError) {
     }
   }
   ASSERT_GE(optionWords.size(), 12u) << usage;
-  for (const char* command : {"set", "word", "step", "ref", "serial", "calc"}) {
+  for (const char* command : {"set", "word", "step", "ref", "calibrate", "serial", "restore", "calc"}) {
     const std::string name = command;
-    const std::string what = name == "step" ? "N" : name == "serial" ? "TEXT" : name == "word" ? "HEX" : "EXPR";
+    const std::string what = name == "step"        ? "N"
+                             : name == "serial"    ? "TEXT"
+                             : name == "word"      ? "HEX"
+                             : name == "calibrate" ? "MEASURED_HZ"
+                             : name == "restore"   ? "FILE"
+                                                   : "EXPR";
     for (const std::string& option : optionWords) {
       auto result = parse({command, option, "5"});
       ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << command << ' ' << option;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "app/backup.h"
 #include "app/calculator.h"
 #include "app/command_console.h"
 #include "app/command_entry_console.h"
@@ -24,6 +25,7 @@
 #include "numentry/typed_line.h"
 #include "platform/fd_stream.h"
 #include "platform/stop_signals.h"
+#include "platform/text_file.h"
 
 namespace app {
 namespace {
@@ -43,10 +45,30 @@ bool printStatus(std::ostream& out, const Session& session, const CommandLine& l
   return static_cast<bool>(out);
 }
 
+// Why EXPR, run to its end, made no value of its own, or nullopt. The keys
+// take the top of the stack whatever lies there; a script that read below
+// the stack, or LX before anything was printed, meant no such value.
+std::optional<std::string> valueRefusal(const numentry::NumberEntry& entry) {
+  if (const std::optional<numentry::LooseRead>& loose = entry.looseRead()) {
+    std::string token = "'";
+    token += devicelink::screenSafe(loose->token);
+    token += '\'';
+    switch (loose->kind) {
+      case numentry::LooseRead::Kind::BelowStack:
+        return "stack underflow at " + token + ": it takes more values than the stack holds";
+      case numentry::LooseRead::Kind::LastXUnset:
+        return "LX at " + token + " before any '.' printed a value: it would give 0";
+    }
+  }
+  if (entry.depth() == 0) return std::string("EXPR leaves no value: the stack is empty at its end");
+  return std::nullopt;
+}
+
 // Keys F and R without the keyboard: the status query, the argument as the
 // typed line with the value being changed (`value` of the device state) on
 // the stack, then the key's own operation with the result. The exit status
-// when the line ends the program instead (BYE or STOP, 0; a failed line, 1).
+// when the line ends the program instead (BYE or STOP, 0; a failed line, or
+// one that made no value, 1).
 std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole, std::ostream& err,
                              const CommandLine& line, double devicelink::DeviceState::*value,
                              void (*operation)(Session&, double)) {
@@ -54,14 +76,62 @@ std::optional<int> enterThen(Session& session, CommandEntryConsole& entryConsole
   const CommandEntry result = runCommandEntry(session.entry, entryConsole, line.argument, session.device.*value,
                                               session.device.ReferenceFrequency, err);
   if (!result.value) return result.status;
+  if (const std::optional<std::string> refusal = valueRefusal(session.entry)) {
+    err << *refusal << '\n' << std::flush;
+    return kExitRefused;
+  }
   operation(session, *result.value);
   return std::nullopt;
 }
 
+int showDryRun(std::ostream& out, const CommandLine& line, std::string_view command);
+
+// backup: the status query, then its object on stdout or in FILE, whole or
+// not at all. A state that a restore could not give back is no backup.
+int writeBackup(Session& session, std::ostream& out, std::ostream& err, const CommandLine& line) {
+  devicelink::queryStatus(session);
+  if (const std::optional<std::string> refusal = restoreRefusal(backupOf(session.device))) {
+    err << "backup: no backup written: a restore could not give the device back what it reports: " << *refusal
+        << '\n' << std::flush;
+    return kExitRefused;
+  }
+  const std::string text = backupJson(session.device) + "\n";
+  if (line.argument.empty() || line.argument == "-") {
+    out << text << std::flush;
+    return out ? kExitDone : kExitOutputLost;
+  }
+  if (const std::string failure = platform::replaceFile(line.argument, text); !failure.empty()) {
+    err << "backup: " << failure << " (no backup written)\n" << std::flush;
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+// restore, with the backup read and checked: the status query, then the
+// three steps, or with --dry-run the three lines they would send.
+std::optional<int> restoreBackup(Session& session, std::ostream& out, std::ostream& err, const CommandLine& line,
+                                 const Backup& backup) {
+  devicelink::queryStatus(session);
+  if (!line.dryRun) {
+    const int status = restoreDevice(session, backup, err);
+    if (status != kExitDone) return status;
+    return std::nullopt;
+  }
+  const std::vector<std::string> lines = restoreLines(session.device, backup);
+  if (lines.empty()) {
+    err << "Reported word is not 8 hex digits: not sent\n" << std::flush;
+    return kExitRefused;
+  }
+  for (const std::string& command : lines) {
+    if (const int status = showDryRun(out, line, command); status != kExitDone) return status;
+  }
+  return kExitDone;
+}
+
 // Runs the device command. nullopt when its status is to be printed; the
 // exit status when the program ends without it.
-std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole, std::ostream& err,
-                                    const CommandLine& line) {
+std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole, std::ostream& out,
+                                    std::ostream& err, const CommandLine& line, const std::optional<Backup>& backup) {
   switch (line.command) {
     case Command::Status:
       devicelink::queryStatus(session);
@@ -88,6 +158,14 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
       devicelink::queryStatus(session);
       devicelink::setSerialNumber(session, numentry::firstTypedItem(line.argument));
       break;
+    case Command::Calibrate:
+      devicelink::queryStatus(session);
+      devicelink::calibrateReference(session, line.measuredHz);
+      break;
+    case Command::Backup:
+      return writeBackup(session, out, err, line);
+    case Command::Restore:
+      return restoreBackup(session, out, err, line, *backup);
     case Command::None:
     case Command::Calc:
       break;
@@ -179,6 +257,43 @@ std::optional<std::string> expressionRefusal(const CommandLine& line) {
   return reason;
 }
 
+// serial TEXT is the field itself, taken whole or refused: nothing the
+// typed-item rule would drop (a comma and what follows, text after the
+// closing quote, the blanks in front), no unclosed quote, no more than the
+// field's 8 characters, each printable ASCII. An empty argument (an unset
+// shell variable) is refused; '""' clears the field on purpose. The
+// refusal, or nullopt.
+std::optional<std::string> serialRefusal(const CommandLine& line) {
+  if (line.command != Command::Serial) return std::nullopt;
+  constexpr std::size_t kSerialField = 8;
+  if (line.argument.empty()) return std::string("TEXT is empty: '\"\"' clears the serial field");
+  const numentry::TypedItem typed = numentry::splitTypedItem(line.argument);
+  if (typed.quote == numentry::TypedItem::Quote::Unclosed) {
+    return std::string("TEXT opens a double quote that it does not close");
+  }
+  if (typed.rest.find_first_not_of(" \t") != std::string::npos) {
+    return std::string(typed.rest.front() == ',' ? "TEXT ends at its first comma: '"
+                                                 : "TEXT ends at its closing quote: '") +
+           devicelink::screenSafe(typed.rest) + "' would be dropped";
+  }
+  if (typed.skipped > 0 && typed.quote == numentry::TypedItem::Quote::None) {
+    return std::string("the blanks in front of TEXT would be dropped: quote TEXT to keep them");
+  }
+  if (typed.item.size() > kSerialField) {
+    return "TEXT is " + std::to_string(typed.item.size()) + " characters long; the serial field holds " +
+           std::to_string(kSerialField);
+  }
+  for (const char c : typed.item) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!devicelink::isPrintableAscii(byte)) {
+      std::string shown;
+      devicelink::appendEscapedByte(shown, "0x", byte);
+      return "TEXT holds the byte " + shown + ", which is not printable ASCII";
+    }
+  }
+  return std::nullopt;
+}
+
 // --dry-run: the line a change would send, on stdout instead of the line.
 int showDryRun(std::ostream& out, const CommandLine& line, std::string_view command) {
   if (line.json) {
@@ -195,9 +310,22 @@ int showDryRun(std::ostream& out, const CommandLine& line, std::string_view comm
 int runCommand(const CommandLine& line) {
   platform::FdOstream out(1);
   platform::FdOstream err(2);
-  if (const std::optional<std::string> refusal = expressionRefusal(line)) {
+  std::optional<std::string> refusal = expressionRefusal(line);
+  if (!refusal) refusal = serialRefusal(line);
+  if (refusal) {
     err << *refusal << '\n' << std::flush;
     return kExitRefused;
+  }
+  // A restore reads its file whole before anything is opened: a file that
+  // is no backup, or holds what the device cannot take, sends nothing.
+  std::optional<Backup> backup;
+  if (line.command == Command::Restore) {
+    std::variant<Backup, std::string> read = readBackupFile(line.argument);
+    if (const std::string* reason = std::get_if<std::string>(&read)) {
+      err << "restore: " << devicelink::screenSafe(*reason) << " (nothing sent)\n" << std::flush;
+      return kExitRefused;
+    }
+    backup = std::get<Backup>(read);
   }
   if (line.command == Command::Calc) {
     const int status = runCalculator(line.argument, out, err);
@@ -220,7 +348,7 @@ int runCommand(const CommandLine& line) {
   try {
     devicelink::openCommandLink(session, linkSettingsOf(line));
     if (stop) return repeatStatus(out, err, session, line, *stop);
-    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) {
+    if (std::optional<int> ended = runDeviceCommand(session, entryConsole, out, err, line, backup)) {
       return out ? *ended : kExitOutputLost;
     }
     if (!printStatus(out, session, line)) return kExitOutputLost;

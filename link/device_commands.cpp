@@ -32,6 +32,11 @@ bool serialNumberAllowed(std::string_view text) {
   return true;
 }
 
+bool serialFieldRestorable(std::string_view field) {
+  constexpr std::size_t kSerialField = 8;
+  return field.size() <= kSerialField && !breaksFraming(field) && field.find('\t') == field.npos;
+}
+
 bool isWordText(std::string_view text) {
   if (text.size() != 8) return false;
   for (char c : text) {

@@ -33,6 +33,13 @@ bool breaksFraming(std::string_view text);
 /// this, since the device reports it back.
 bool serialNumberAllowed(std::string_view text);
 
+/// True when `field`, sent behind the word digits, comes back from the
+/// device byte for byte: at most the 8 bytes of the field, and none that
+/// breaks the framing or that the reply reader drops (tab, line feed). A
+/// restore gives the device its own bytes back this way; quotes and bytes
+/// above 127 pass, as the device reported them.
+bool serialFieldRestorable(std::string_view field);
+
 /// True for exactly 8 hexadecimal digits, either case: the reported word
 /// as key N may send it back (as the device wrote it).
 bool isWordText(std::string_view text);

@@ -8,6 +8,7 @@
 #include "link/session.h"
 #include "link/status.h"
 #include "link/tuning.h"
+#include "link/tuning_word.h"
 
 namespace devicelink {
 namespace {
@@ -71,6 +72,30 @@ void setSerialNumber(Session& session, const std::string& typed) {
     changeDevice(session,
                  frequencyCommand(session.device.ReportedWordText, session.device.SerialNumberText),
                  Place::EnterSerialNumber);
+  }
+}
+
+void restoreSerialField(Session& session, const std::string& field) {
+  if (!serialFieldRestorable(field)) {
+    refuseChange(session, "Serial field of more than 8 bytes, or with a comma, tab or line end: not sent");
+  } else if (!isWordText(session.device.ReportedWordText)) {
+    refuseChange(session, "Reported word is not 8 hex digits: not sent");
+  } else {
+    changeDevice(session, frequencyCommand(session.device.ReportedWordText, field), Place::EnterSerialNumber);
+  }
+}
+
+void calibrateReference(Session& session, double measured) {
+  const std::optional<double> word = isDeviceWordText(session.device.ReportedWordText)
+                                         ? parseWordHex(session.device.ReportedWordText)
+                                         : std::nullopt;
+  if (!word) {
+    refuseChange(session, "Reported word is not 8 upper-case hex digits: no reference worked out");
+  } else if (*word == 0) {
+    refuseChange(session, "Reported word is 00000000: the output has no frequency to calibrate against");
+  } else {
+    // Exact but for the one rounding of the division: 2^32 is a power of two.
+    setReferenceFrequency(session, measured * twoTo32() / *word);
   }
 }
 

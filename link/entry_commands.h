@@ -39,6 +39,20 @@ void enterSerialNumber(Session& session);
 /// mode): `typed` is the first item of the line (firstTypedItem).
 void setSerialNumber(Session& session, const std::string& typed);
 
+/// The serial field given back as the device once reported it (restore):
+/// `field`'s bytes go out behind the reported word as they are, quotes and
+/// bytes above 127 included. Refused, with a message line, when it is not
+/// serialFieldRestorable or the reported word is not 8 hex digits.
+void restoreSerialField(Session& session, const std::string& field);
+
+/// Calibration against a better reference: `measured` is the output
+/// frequency (Hz) a counter measured, so the reference that makes the
+/// reported word give it is measured * 2^32 / word. It goes on as
+/// setReferenceFrequency takes it (window, rounding, "R=", status query).
+/// Refused, with a message line, when the reported word is not in the
+/// device's form (isDeviceWordText) or is 0.
+void calibrateReference(Session& session, double measured);
+
 /// The reference in micro-hertz rounded half up, as 8 digits "." 6 digits.
 /// nullopt outside the window.
 std::optional<std::string> referenceText(double reference);

@@ -60,6 +60,74 @@ TEST_F(EntryCommandsTest, SerialNumberEntry) {
             std::string::npos);
 }
 
+// The reference that makes the reported word give the measured frequency:
+// measured * 2^32 / word, rounded to micro-hertz half up as key R sends it.
+// With a word of 2^30 the product is measured * 4, exact in binary; the
+// others were worked out with exact fractions.
+TEST_F(EntryCommandsTest, CalibrationSetsTheReferenceTheMeasurementGives) {
+  struct Case {
+    unsigned word;
+    double measured;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {0x40000000, 12563752.5, {"R=50255010.000000", "S"}},
+      {0x40000000, 12563752.50000013, {"R=50255010.000001", "S"}},  // .00000052 up
+      {0x40000000, 12563752.50000011, {"R=50255010.000000", "S"}},  // .00000044 down
+      // 10000000.004 * 2^32 / 854634822 = 50254999.997157...: below the window.
+      {0x32F0B146, 10000000.004, {"S"}},
+      // 10000000.0052 * 2^32 / 854634822 = 50255000.00318713...
+      {0x32F0B146, 10000000.0052, {"R=50255000.003187", "S"}},
+      // 10000003 * 2^32 / 854634822 = 50255015.05355452...
+      {0x32F0B146, 10000003, {"R=50255015.053555", "S"}},
+      {0x32F0B146, 0, {"S"}},
+      {0x32F0B146, -10000003, {"S"}},
+      {0, 10000000, {"S"}},
+  };
+  for (const Case& c : cases) {
+    port->word = c.word;
+    start();
+    calibrateReference(session, c.measured);
+    EXPECT_EQ(port->lines, c.sent) << std::hex << c.word << " " << c.measured;
+  }
+  EXPECT_NE(screen.transcript().find("Reported word is 00000000: the output has no frequency to calibrate against\n"),
+            std::string::npos);
+}
+
+TEST_F(EntryCommandsTest, CalibrationNeedsTheWordInTheDevicesForm) {
+  start();
+  port->answerNextStatus("R=50255000.000000Hz F=32f0b146SN000001\r\nX\r\n");
+  queryStatus(session);
+  port->lines.clear();
+  calibrateReference(session, 10000003);
+  EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
+  EXPECT_NE(screen.transcript().find("Reported word is not 8 upper-case hex digits: no reference worked out\n"),
+            std::string::npos);
+}
+
+// A restore gives back the device's own bytes, which key N would refuse:
+// only what cannot come back unharmed is refused.
+TEST_F(EntryCommandsTest, RestoredSerialFieldGoesOutAsItIs) {
+  struct Case {
+    std::string field;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"A\"B\\ \xc3\xa9", {"F=32F0B146A\"B\\ \xc3\xa9", "S"}},
+      {"", {"F=32F0B146", "S"}},
+      {"  LAB 7 ", {"F=32F0B146  LAB 7 ", "S"}},
+      {"ABCDEFGHI", {"S"}},
+      {"A,B", {"S"}},
+      {"A\tB", {"S"}},
+      {"A\rB", {"S"}},
+      {"A\nB", {"S"}},
+      {"A\x1a", {"S"}},
+  };
+  for (const Case& c : cases) {
+    start();
+    restoreSerialField(session, c.field);
+    EXPECT_EQ(port->lines, c.sent) << c.field;
+  }
+}
+
 TEST_F(EntryCommandsTest, ReferenceEntryWindow) {
   start();
   screen.typeLine("50255000.1234565");

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,23 @@ inline constexpr const char kOverflow[] = "OVERFLOW";
 inline constexpr const char kInvalidArgument[] = "INVALID ARGUMENT";
 inline constexpr const char kBreak[] = "BREAK";
 }  // namespace message
+
+/// A read that the language allows but that a script never means: the
+/// value it gives is one nobody wrote.
+struct LooseRead {
+  enum class Kind : std::uint8_t {
+    /// A word took more values than the stack held: it read slot 1 (what
+    /// lies under the start value) or slot 0.
+    BelowStack,
+    /// "LX" before any "." printed: the 0 LastX starts with.
+    LastXUnset,
+  };
+  Kind kind;
+  /// The typed line's token that led to it (a built-in definition's name
+  /// when one of its words did).
+  std::string token;
+  friend bool operator==(const LooseRead&, const LooseRead&) = default;
+};
 
 struct EntryState {
   static constexpr int kTopSlot = 80;        ///< S has slots 0..80
@@ -83,6 +101,10 @@ struct EntryState {
 
   /// The value "." printed last; "LX" pushes it. Survives entries.
   double LastX = 0;
+  /// Whether "." has printed since the program started. Survives entries.
+  bool LastXSet = false;
+  /// The first loose read of the line being run; none when a line starts.
+  std::optional<LooseRead> looseRead;
   /// "RND"'s generator state. Survives entries.
   std::uint32_t RandomSeed = 0xFFFFFFFFu;
   /// What "REF" pushes during the current entry.
@@ -97,6 +119,11 @@ inline Step fail(EntryState& st, const char* text) {
   st.failure = text;
   return Step::Fail;
 }
+
+/// Notes a loose read of the typed line's current token (at a deeper level,
+/// the one whose definition runs), unless the line had one already. Found
+/// only here, so that the token loop pays nothing for it.
+void noteLooseRead(EntryState& st, LooseRead::Kind kind);
 
 /// Pushes v on S, refusing when slot 80 is taken.
 inline Step push(EntryState& st, double v) {

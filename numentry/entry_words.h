@@ -3,6 +3,7 @@
 // table of name and handler, its handlers private to it; dictionary.cpp puts
 // the tables together in dictionary order and looks names up.
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -18,6 +19,11 @@ using WordHandler = Step (*)(EntryState&, const Word&);
 struct Word {
   std::string_view name;
   WordHandler run;
+  /// How many values the word takes from the stack (reads below its new
+  /// top): run with fewer present, it reads slot 1 or 0, which the
+  /// language allows and the entry notes (EntryState::looseRead). A
+  /// built-in definition takes what its words take, so 0 here.
+  int takes = 0;
   /// Built-in definitions: the text they stand for.
   std::string_view text = {};
   /// Constant words: the value they push.

@@ -44,7 +44,21 @@ Step enterDefinition(EntryState& st, std::string_view text) {
   return Step::Next;
 }
 
-NumberEntry::NumberEntry(EntryConsole& console) {
+void noteLooseRead(EntryState& st, LooseRead::Kind kind) {
+  if (st.looseRead) return;
+  if (st.IP == 1) {
+    st.looseRead = LooseRead{kind, std::string(st.A)};
+    return;
+  }
+  // W(1) stands on the blank after the level-1 token that entered the
+  // definition (or one past the line's end): the token ends right before.
+  const int last = std::min(st.W[1], st.W0[1] + 1) - 2;  // 0-based, its last character
+  int first = last;
+  while (first > 0 && st.I[static_cast<std::size_t>(first - 1)] != ' ') --first;
+  st.looseRead = LooseRead{kind, st.I.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1))};
+}
+
+NumberEntry::NumberEntry(EntryConsole& console) : tokensUntilBreakCheck_(kTokensPerBreakCheck) {
   st_.console = &console;
   // Typed line (255) + start value + nested definitions stay well inside.
   st_.I.reserve(512);
@@ -59,6 +73,7 @@ EntryEnd NumberEntry::run(double start, double referenceFrequency) {
     // at 1 does, at -1) for whoever looks at the state next.
     st_.RP = 0;
     st_.SP = 1;
+    st_.looseRead.reset();
     const EntryLine item = readTypedItem(*st_.console);
     if (item.end == EntryLine::End::EndOfInput) return EntryEnd::EndOfInput;
     if (item.end == EntryLine::End::Abandoned) return EntryEnd::Abandoned;
@@ -83,13 +98,24 @@ EntryEnd NumberEntry::run(double start, double referenceFrequency) {
   }
 }
 
-// Runs the N/T/L loop until level 1 is exhausted (Step::Next), a word fails,
-// or the program is to end.
 Step NumberEntry::interpret() {
+  // A local the loop keeps in a register, written back once.
+  std::uint32_t untilBreakCheck = tokensUntilBreakCheck_;
+  const Step step = interpretCounting(untilBreakCheck);
+  tokensUntilBreakCheck_ = untilBreakCheck;
+  return step;
+}
+
+// Runs the N/T/L loop until level 1 is exhausted (Step::Next), a word fails,
+// or the program is to end; `untilBreakCheck` counts the tokens down to the
+// next look for a break key.
+Step NumberEntry::interpretCounting(std::uint32_t& untilBreakCheck) {
   EntryState& st = st_;
   for (;;) {
-    // N: every word must leave at least slot 1 on the stack.
-    if (st.SP < 1) return fail(st, message::kStackEmpty);
+    // N: every word must leave at least slot 1 on the stack. Nothing up to
+    // the word's run changes SP, so it is read once.
+    const int sp = st.SP;
+    if (sp < 1) return fail(st, message::kStackEmpty);
 
     // T: the level's split text gives the next token and the scan position
     // after it, the blank after the token counted as consumed.
@@ -122,12 +148,15 @@ Step NumberEntry::interpret() {
       if (word == nullptr) value = NumberValue(st.A);
     }
 
-    if (++tokensSinceBreakCheck_ >= kTokensPerBreakCheck) {
-      tokensSinceBreakCheck_ = 0;
+    // Counted down: a decrement and a test of zero, the least a token pays.
+    if (--untilBreakCheck == 0) {
+      untilBreakCheck = kTokensPerBreakCheck;
       if (st.console->breakRequested()) return fail(st, message::kBreak);
     }
 
     if (word != nullptr) {
+      // The stack holds SP - 1 values: slot 1 lies under the start value.
+      if (sp <= word->takes) noteLooseRead(st, LooseRead::Kind::BelowStack);
       const Step step = word->run(st, *word);
       if (step != Step::Next) return step;
       continue;

@@ -4,6 +4,7 @@
 // stack.
 
 #include <cstdint>
+#include <optional>
 
 #include "numentry/entry_console.h"
 #include "numentry/entry_state.h"
@@ -34,15 +35,25 @@ class NumberEntry {
   /// S(SP) after the last run.
   double top() const { return st_.S[st_.SP < 0 ? 0 : st_.SP]; }
 
+  /// How many values the stack held when the last run ended: 0 when the
+  /// line took even the start value away (top() then reads slot 1 or 0).
+  int depth() const { return st_.SP < 1 ? 0 : st_.SP - 1; }
+
+  /// The first loose read of the line that ended the last run (LooseRead):
+  /// the language allows it, but a line from a script that makes one does
+  /// not mean the value it gives. nullopt when it made none.
+  const std::optional<LooseRead>& looseRead() const { return st_.looseRead; }
+
   /// Read access for callers that show or check the interpreter state.
   const EntryState& state() const { return st_; }
 
  private:
   Step interpret();
+  [[gnu::always_inline]] inline Step interpretCounting(std::uint32_t& untilBreakCheck);
   bool scanToken();
 
   EntryState st_;
-  std::uint32_t tokensSinceBreakCheck_ = 0;
+  std::uint32_t tokensUntilBreakCheck_;  ///< tokens left before the next break check
 };
 
 }  // namespace numentry

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -192,6 +194,113 @@ TEST(NumberEntry, StateCarriesOverBetweenEntries) {
   EXPECT_EQ(d.stackText(), " 0 3 .201711411587894");
   ASSERT_EQ(d.enter(0, "LX"), EntryEnd::Done);
   EXPECT_EQ(d.top(), 3);
+}
+
+// A line from a script must make its value: the entry notes a word that
+// took more values than the stack held, and "LX" before any ".", and how
+// many values were left. The line still runs by the language's rules.
+TEST(NumberEntry, NotesLooseReadsAndTheDepthLeft) {
+  struct Case {
+    std::string line;
+    std::optional<LooseRead> loose;
+    int depth;
+  };
+  using Kind = LooseRead::Kind;
+  const Case cases[] = {
+      {"", std::nullopt, 1},
+      {"4 +", std::nullopt, 1},
+      {"1 2", std::nullopt, 3},
+      {".", std::nullopt, 0},
+      {"1e7 . .", std::nullopt, 0},
+      {"DROP", std::nullopt, 0},
+      {"DROP 5", std::nullopt, 1},
+      {"-", LooseRead{Kind::BelowStack, "-"}, 0},
+      {"SWAP", LooseRead{Kind::BelowStack, "SWAP"}, 1},
+      {"OVER", LooseRead{Kind::BelowStack, "OVER"}, 2},
+      {"1 2OVER", LooseRead{Kind::BelowStack, "2OVER"}, 3},
+      {"DROP DUP", LooseRead{Kind::BelowStack, "DUP"}, 1},
+      {"DROP ABS 5", LooseRead{Kind::BelowStack, "ABS"}, 1},
+      {"DROP RND", LooseRead{Kind::BelowStack, "RND"}, 0},
+      {"1 =", std::nullopt, 1},
+      {"=", LooseRead{Kind::BelowStack, "="}, 0},
+      {"DROP 0 IF 1 THEN", std::nullopt, 1},
+      {"IF 1 THEN", std::nullopt, 0},  // 7 is no 0: the start value goes, 1 is skipped
+      {"5 DO LOOP 1", std::nullopt, 1},
+      // A definition's words: the typed token is named.
+      {"DROP SQUARE 1", LooseRead{Kind::BelowStack, "SQUARE"}, 1},
+      {"1 DROP DROP CUBE", LooseRead{Kind::BelowStack, "CUBE"}, 0},  // two levels down, the line's last token
+      {"3 SQUARE", std::nullopt, 2},
+      // Only the first counts.
+      {"- SWAP 2", LooseRead{Kind::BelowStack, "-"}, 1},
+      {"5e6 LX", LooseRead{Kind::LastXUnset, "LX"}, 3},
+      {"5 . LX", std::nullopt, 2},
+  };
+  for (const Case& c : cases) {
+    EntryDriver d;
+    ASSERT_EQ(d.enter(7, c.line), EntryEnd::Done) << c.line;
+    EXPECT_EQ(d.entry.looseRead(), c.loose) << c.line;
+    EXPECT_EQ(d.entry.depth(), c.depth) << c.line;
+  }
+}
+
+// A restart starts the new line without the failed one's loose read;
+// "." in an earlier entry gives LX its value for good.
+TEST(NumberEntry, LooseReadsBelongToTheLineThatRan) {
+  EntryDriver d;
+  ASSERT_EQ(d.enterLines(1, {"- 1 0 /", "2"}), EntryEnd::Done);
+  EXPECT_EQ(d.console.transcript(), "DIVISION BY ZERO\n");
+  EXPECT_EQ(d.entry.looseRead(), std::nullopt);
+  ASSERT_EQ(d.enter(1, "LX"), EntryEnd::Done);
+  EXPECT_EQ(d.entry.looseRead(), (LooseRead{LooseRead::Kind::LastXUnset, "LX"}));
+  ASSERT_EQ(d.enter(1, "3 ."), EntryEnd::Done);
+  ASSERT_EQ(d.enter(1, "LX"), EntryEnd::Done);
+  EXPECT_EQ(d.entry.looseRead(), std::nullopt);
+  EXPECT_EQ(d.top(), 3);
+}
+
+// Each word's count of values taken is what it reads: with that many on the
+// stack (none at all for a word that takes none), what lies below them
+// (slot 1, which an earlier entry's "SWAP" fills) changes nothing and is
+// not written, and
+// with one fewer the read is noted. Words that
+// need a frame of their own, end the program or print the stack are left out.
+TEST(Dictionary, EachWordTakesWhatItReads) {
+  const std::vector<std::string_view> apart = {"ELSE", "THEN", "BEGIN", "UNTIL", "LOOP", "R>", "R@",
+                                               "BYE",  "STOP", "S?",    "CLS"};
+  for (const Word& word : dictionary()) {
+    if (!word.text.empty() || std::find(apart.begin(), apart.end(), word.name) != apart.end()) continue;
+    for (const double operand : {0.5, 2.0}) {
+      // The start value is the first operand; the others follow it. A word
+      // that takes none runs on an empty stack.
+      std::string operands = word.takes == 0 ? "DROP " : "";
+      for (int i = 1; i < word.takes; ++i) operands += NumberText(operand, 15) + " ";
+      const std::string line = operands + std::string(word.name);
+      std::string seen[2];
+      for (int run = 0; run < 2; ++run) {
+        EntryDriver d;
+        ASSERT_EQ(d.enter(run == 0 ? 111 : 222, "SWAP"), EntryEnd::Done);  // into slot 1
+        d.console.type(line);
+        d.console.type("0");  // read only when the line fails
+        d.entry.run(operand, 0);
+        seen[run] = d.stackText() + "|" + d.console.transcript() + "|" + std::to_string(d.console.linesRead());
+        // Nor is slot 1 written: it still holds what lay below.
+        EXPECT_EQ(d.entry.state().S[1], run == 0 ? 111 : 222) << "'" << line << "' writes below its values";
+        EXPECT_FALSE(d.entry.looseRead() && d.entry.looseRead()->kind == LooseRead::Kind::BelowStack) << line;
+      }
+      EXPECT_EQ(seen[0], seen[1]) << "'" << line << "' reads below its " << int(word.takes) << " values";
+    }
+    if (word.takes == 0) continue;
+    EntryDriver d;
+    std::string fewer = word.takes == 1 ? "DROP " : "";
+    for (int i = 2; i < word.takes; ++i) fewer += "2 ";
+    d.console.type(fewer + std::string(word.name));
+    d.console.type("0");
+    d.entry.run(2, 0);
+    if (d.console.linesRead() == 1) {
+      EXPECT_EQ(d.entry.looseRead(), (LooseRead{LooseRead::Kind::BelowStack, std::string(word.name)}))
+          << fewer << word.name;
+    }
+  }
 }
 
 TEST(Dictionary, HoldsTheFamilyTablesInOrderAndFindsEachByExactName) {

@@ -6,19 +6,21 @@ namespace numentry {
 
 TypedItem splitTypedItem(std::string_view line) {
   const std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
+  if (start == std::string_view::npos) return {"", "", line.size(), TypedItem::Quote::None};
   line.remove_prefix(start);
   std::size_t end = 0;     // where the item ends
   std::size_t resume = 0;  // where the ignored rest begins
+  TypedItem::Quote quote = TypedItem::Quote::None;
   if (line.front() == '"') {
     line.remove_prefix(1);
     end = std::min(line.find('"'), line.size());
+    quote = end < line.size() ? TypedItem::Quote::Closed : TypedItem::Quote::Unclosed;
     resume = std::min(end + 1, line.size());  // past the closing quote
   } else {
     end = std::min(line.find(','), line.size());
     resume = end;
   }
-  return {std::string(line.substr(0, end)), std::string(line.substr(resume))};
+  return {std::string(line.substr(0, end)), std::string(line.substr(resume)), start, quote};
 }
 
 std::string firstTypedItem(std::string_view line) { return splitTypedItem(line).item; }

@@ -18,8 +18,13 @@ std::string firstTypedItem(std::string_view line);
 /// A typed line cut by the item rule: the first item, and what follows it
 /// and is ignored (from the comma on; after the closing double quote).
 struct TypedItem {
+  enum class Quote { None, Closed, Unclosed };
   std::string item;
   std::string rest;
+  /// The blanks and tabs in front, which the rule drops.
+  std::size_t skipped = 0;
+  /// Whether the item was quoted, and its closing quote found.
+  Quote quote = Quote::None;
 };
 TypedItem splitTypedItem(std::string_view line);
 

@@ -37,24 +37,34 @@ TEST(FirstTypedItemTest, TakesTheFirstItem) {
 }
 
 TEST(SplitTypedItemTest, GivesWhatTheItemRuleDrops) {
+  using Quote = TypedItem::Quote;
   struct Case {
     const char* line;
     const char* item;
     const char* rest;
+    std::size_t skipped = 0;
+    Quote quote = Quote::None;
   };
   const Case cases[] = {
       {"10,000,000", "10", ",000,000"},
-      {"\"5 6\" +", "5 6", " +"},
-      {"\"5 6\"", "5 6", ""},
-      {"\"5 6", "5 6", ""},
-      {" 4 +", "4 +", ""},
+      {"\"5 6\" +", "5 6", " +", 0, Quote::Closed},
+      {"\"5 6\"", "5 6", "", 0, Quote::Closed},
+      {"\"5 6", "5 6", "", 0, Quote::Unclosed},
+      {"\"", "", "", 0, Quote::Unclosed},
+      {"\"\"", "", "", 0, Quote::Closed},
+      {" 4 +", "4 +", "", 1},
+      {" \t \"A\"", "A", "", 3, Quote::Closed},
       {"3 4 ,", "3 4 ", ","},
+      {"A\"B", "A\"B", ""},
       {"", "", ""},
+      {"  ", "", "", 2},
   };
   for (const Case& c : cases) {
     const TypedItem typed = splitTypedItem(c.line);
     EXPECT_EQ(typed.item, c.item) << '\'' << c.line << '\'';
     EXPECT_EQ(typed.rest, c.rest) << '\'' << c.line << '\'';
+    EXPECT_EQ(typed.skipped, c.skipped) << '\'' << c.line << '\'';
+    EXPECT_EQ(typed.quote, c.quote) << '\'' << c.line << '\'';
     EXPECT_EQ(firstTypedItem(c.line), typed.item);
   }
 }

@@ -201,38 +201,41 @@ Step wordRnd(EntryState& st, const Word&) {
   return Step::Next;
 }
 
-Step wordLastX(EntryState& st, const Word&) { return push(st, st.LastX); }
+Step wordLastX(EntryState& st, const Word&) {
+  if (!st.LastXSet) noteLooseRead(st, LooseRead::Kind::LastXUnset);
+  return push(st, st.LastX);
+}
 
 constexpr Word kArithWords[] = {
-    {"+", wordAdd},
-    {"-", wordSubtract},
-    {"*", wordMultiply},
-    {"/", wordDivide},
-    {"^", wordPower},
-    {"ABS", wordAbs},
-    {"ACC", wordAcc},
-    {"ACS", wordAcs},
-    {"ACT", wordAct},
-    {"ASC", wordAsc},
-    {"ASN", wordAsn},
-    {"ATN", wordAtn},
-    {"COS", wordCos},
-    {"COT", wordCot},
-    {"CSC", wordCsc},
-    {"EXP", wordExp},
-    {"FIX", wordFix},
-    {"INT", wordInt},
-    {"INV", wordInv},
-    {"LN", wordLn},
-    {"LOG", wordLog},
-    {"LX", wordLastX},
-    {"SEC", wordSec},
-    {"SGN", wordSgn},
-    {"SIN", wordSin},
-    {"SQR", wordSqr},
-    {"QUR", wordQur},
-    {"TAN", wordTan},
-    {"RND", wordRnd},
+    {"+", wordAdd, 2},
+    {"-", wordSubtract, 2},
+    {"*", wordMultiply, 2},
+    {"/", wordDivide, 2},
+    {"^", wordPower, 2},
+    {"ABS", wordAbs, 1},
+    {"ACC", wordAcc, 1},
+    {"ACS", wordAcs, 1},
+    {"ACT", wordAct, 1},
+    {"ASC", wordAsc, 1},
+    {"ASN", wordAsn, 1},
+    {"ATN", wordAtn, 1},
+    {"COS", wordCos, 1},
+    {"COT", wordCot, 1},
+    {"CSC", wordCsc, 1},
+    {"EXP", wordExp, 1},
+    {"FIX", wordFix, 1},
+    {"INT", wordInt, 1},
+    {"INV", wordInv, 1},
+    {"LN", wordLn, 1},
+    {"LOG", wordLog, 1},
+    {"LX", wordLastX, 0},
+    {"SEC", wordSec, 1},
+    {"SGN", wordSgn, 1},
+    {"SIN", wordSin, 1},
+    {"SQR", wordSqr, 1},
+    {"QUR", wordQur, 1},
+    {"TAN", wordTan, 1},
+    {"RND", wordRnd, 1},
 };
 
 }  // namespace

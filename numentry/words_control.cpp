@@ -109,16 +109,16 @@ Step wordLoop(EntryState& st, const Word&) {
 }
 
 constexpr Word kControlWords[] = {
-    {"=", wordEqual},
-    {">", wordGreater},
-    {"<", wordLess},
-    {"IF", wordIf},
-    {"ELSE", wordElse},
-    {"THEN", wordThen},
-    {"BEGIN", wordBegin},
-    {"UNTIL", wordUntil},
-    {"DO", wordDo},
-    {"LOOP", wordLoop},
+    {"=", wordEqual, 2},
+    {">", wordGreater, 2},
+    {"<", wordLess, 2},
+    {"IF", wordIf, 1},
+    {"ELSE", wordElse, 0},
+    {"THEN", wordThen, 0},
+    {"BEGIN", wordBegin, 0},
+    {"UNTIL", wordUntil, 1},
+    {"DO", wordDo, 2},
+    {"LOOP", wordLoop, 0},
 };
 
 }  // namespace

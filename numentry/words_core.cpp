@@ -18,11 +18,11 @@ Step wordRef(EntryState& st, const Word&) {
 }
 
 constexpr Word kDefinitionWords[] = {
-    {"SQUARE", wordDefinition, "DUP *"},
-    {"CUBE", wordDefinition, "DUP SQUARE *"},
-    {"TEST", wordDefinition, "DO PI 10 / R@ * SIN . LOOP"},
-    {"R>D", wordDefinition, "RAD *"},
-    {"D>R", wordDefinition, "RAD /"},
+    {"SQUARE", wordDefinition, 0, "DUP *"},
+    {"CUBE", wordDefinition, 0, "DUP SQUARE *"},
+    {"TEST", wordDefinition, 0, "DO PI 10 / R@ * SIN . LOOP"},
+    {"R>D", wordDefinition, 0, "RAD *"},
+    {"D>R", wordDefinition, 0, "RAD /"},
 };
 
 constexpr Word kReferenceWords[] = {

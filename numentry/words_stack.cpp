@@ -22,6 +22,7 @@ Step wordShowStack(EntryState& st, const Word&) {
 Step wordPrint(EntryState& st, const Word&) {
   if (st.SP < 1) return fail(st, message::kStackEmpty);
   st.LastX = st.S[st.SP];
+  st.LastXSet = true;
   printLine(st, st.LastX);
   --st.SP;
   return Step::Next;
@@ -79,28 +80,28 @@ Step wordBye(EntryState&, const Word&) { return Step::Bye; }
 Step wordConstant(EntryState& st, const Word& word) { return push(st, word.value); }
 
 constexpr Word kStackWords[] = {
-    {"S?", wordShowStack},
-    {".", wordPrint},
-    {"DUP", wordDup},
-    {"OVER", wordOver},
-    {"2OVER", word2Over},
-    {"DROP", wordDrop},
-    {"CLS", wordCls},
-    {"SWAP", wordSwap},
-    {">R", wordToR},
-    {"R>", wordFromR},
-    {"R@", wordCopyR},
-    {"BYE", wordBye},
+    {"S?", wordShowStack, 0},
+    {".", wordPrint, 1},
+    {"DUP", wordDup, 1},
+    {"OVER", wordOver, 2},
+    {"2OVER", word2Over, 3},
+    {"DROP", wordDrop, 1},
+    {"CLS", wordCls, 0},
+    {"SWAP", wordSwap, 2},
+    {">R", wordToR, 1},
+    {"R>", wordFromR, 0},
+    {"R@", wordCopyR, 0},
+    {"BYE", wordBye, 0},
 };
 
 // The constants, and "STOP", the second way out.
 constexpr Word kConstantWords[] = {
-    {"0", wordConstant, {}, 0},
-    {"1", wordConstant, {}, 1},
-    {"2", wordConstant, {}, 2},
+    {"0", wordConstant, 0, {}, 0},
+    {"1", wordConstant, 0, {}, 1},
+    {"2", wordConstant, 0, {}, 2},
     {"STOP", wordBye},
-    {"PI", wordConstant, {}, kPi},
-    {"RAD", wordConstant, {}, kRad},
+    {"PI", wordConstant, 0, {}, kPi},
+    {"RAD", wordConstant, 0, {}, kRad},
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// Reading a text file character by character.
+// Reading a text file character by character, and writing one whole.
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -28,5 +29,17 @@ struct TextFileResult {
 /// regular file (a FIFO)" and so on. The open never blocks. The file stays
 /// open while the object lives.
 TextFileResult openTextFile(const std::string& path);
+
+/// The program's standard input as a CharSource; its error() names it
+/// "standard input". Whatever it is (a pipe, a file, a terminal) is read.
+std::unique_ptr<CharSource> standardInput();
+
+/// Makes `path` a regular file holding exactly `bytes`: written to a new
+/// file beside it, then put in its place in one step, so that a failure
+/// leaves what was there before. A link is followed: the file it leads to
+/// is replaced. Refused, before anything is written, when `path` is
+/// something other than a regular file (a directory, a device, a FIFO).
+/// Empty on success, otherwise "<path>: <cause>".
+std::string replaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace platform

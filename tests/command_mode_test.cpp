@@ -272,12 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"Store", {"store"}, {"E", "S"}, kStatus + "\n", "", 0},
         DeviceCase{"Serial", {"serial", "SN000002"}, {"S", "F=32F0B146SN000002", "S"},
                    "R=50255000.000000Hz F=32F0B146SN000002        10000000.004566 Hz 32F0B146 hex\n", "", 0},
-        // As key N takes a typed line: its first item.
-        DeviceCase{"SerialFirstItem", {"serial", "1234,5678"}, {"S", "F=32F0B1461234", "S"},
-                   "R=50255000.000000Hz F=32F0B1461234            10000000.004566 Hz 32F0B146 hex\n", "", 0},
-        DeviceCase{"SerialQuoted", {"serial", "\"AB CD\" x"}, {"S", "F=32F0B146AB CD", "S"},
+        // Key N takes a typed line's first item; TEXT is taken whole or
+        // refused before anything is sent (more in command_values_test.cpp).
+        DeviceCase{"SerialFirstItem", {"serial", "1234,5678"}, {}, "",
+                   "TEXT ends at its first comma: ',5678' would be dropped\n", 1},
+        DeviceCase{"SerialQuoted", {"serial", "\"AB CD\""}, {"S", "F=32F0B146AB CD", "S"},
                    "R=50255000.000000Hz F=32F0B146AB CD           10000000.004566 Hz 32F0B146 hex\n", "", 0},
-        DeviceCase{"SerialEmpty", {"serial", ""}, {"S", "F=32F0B146", "S"},
+        DeviceCase{"SerialEmpty", {"serial", ""}, {}, "", "TEXT is empty: '\"\"' clears the serial field\n", 1},
+        DeviceCase{"SerialQuotedEmpty", {"serial", "\"\""}, {"S", "F=32F0B146", "S"},
                    "R=50255000.000000Hz F=32F0B146                10000000.004566 Hz 32F0B146 hex\n", "", 0},
         DeviceCase{"SerialRefused", {"serial", "A\"B"}, {"S"}, "",
                    "Serial number must not contain commas, quotes or control characters\n", 1},

@@ -196,7 +196,8 @@ struct CompletionCase {
 
 void PrintTo(const CompletionCase& c, std::ostream* out) { *out << c.name; }
 
-const Offers kAllCommands = {"calc", "ref", "serial", "set", "status", "step", "store", "word"};
+const Offers kAllCommands = {"backup", "calc",   "calibrate", "ref",   "restore", "serial",
+                              "set",    "status", "step",      "store", "word"};
 const Offers kAllOptions = {"--config", "--count",   "--dry-run", "--every",          "--help",
                             "--json",   "--log",     "--port",    "--keep-frequency", "--version"};
 const Offers kFiles = {"mine.log", "my.cfg"};
@@ -213,6 +214,15 @@ const std::vector<CompletionCase> kCases = {
     {"CommandAfterShortOption", {"-h", "wo"}, {"word"}},
     {"WordArgument", {"word", ""}, {}},
     {"OptionsAfterWordArgument", {"word", "32F0B146", "--j"}, {"--json"}},
+    // restore's FILE and backup's optional one are file names.
+    {"RestoreFile", {"restore", "m"}, kFiles},
+    {"RestoreFileThatLooksLikeAnOption", {"restore", "--"}, {}},
+    {"OptionsAfterRestoreFile", {"restore", "my.cfg", "--j"}, {"--json"}},
+    {"BackupFile", {"backup", "my"}, {"my.cfg"}},
+    {"OptionsInsteadOfBackupFile", {"backup", "--p"}, {"--port"}},
+    {"BackupFileAfterAnOption", {"backup", "--port", "/dev/x", "mi"}, {"mine.log"}},
+    {"NothingAfterBackupFile", {"backup", "my.cfg", ""}, {}},
+    {"CalibrateArgument", {"calibrate", ""}, {}},
     {"OptionPrefix", {"--c"}, {"--config", "--count"}},
     {"KeepFrequency", {"--k"}, {"--keep-frequency"}},
     {"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"}, {"serial", "set", "status", "step", "store"}},
@@ -237,7 +247,7 @@ const std::vector<CompletionCase> kCases = {
     {"CommandAfterAttachedValue", {"--port=/dev/x", "s"}, {"serial", "set", "status", "step", "store"}},
     // After "--" only the command.
     {"OptionsEnded", {"--", "--"}, {}},
-    {"CommandAfterOptionsEnded", {"--", "ca"}, {"calc"}},
+    {"CommandAfterOptionsEnded", {"--", "ca"}, {"calc", "calibrate"}},
     {"NothingAfterOptionsEndedAndCommand", {"--", "status", "--"}, {}},
 };
 
@@ -263,7 +273,8 @@ class CompletionTable : public CompletionRun, public ::testing::TestWithParam<Sh
 // The commands and options of the program's own table: all of them offered,
 // each one's argument or value known for what it is.
 TEST_P(CompletionTable, KnowsEveryCommandAndOptionOfTheProgram) {
-  Offers commands, options, commandsWithArgument, commandsWithout, optionsWithValue, optionsWithout;
+  Offers commands, options, commandsWithArgument, commandsWithFile, commandsWithOptionalFile, commandsWithout,
+      optionsWithValue, optionsWithout;
   {
     CommandRun table(dir_, {}, FE5680A_COMMAND_TABLE);
     ASSERT_EQ(table.waitForExit(), ExitStatus::exited(0)) << table.dump();
@@ -273,7 +284,11 @@ TEST_P(CompletionTable, KnowsEveryCommandAndOptionOfTheProgram) {
       fields >> kind >> name >> extra;
       if (kind == "command") {
         commands.push_back(name);
-        (extra == "argument" ? commandsWithArgument : commandsWithout).push_back(name);
+        (extra == "argument"        ? commandsWithArgument
+         : extra == "file"          ? commandsWithFile
+         : extra == "optional-file" ? commandsWithOptionalFile
+                                    : commandsWithout)
+            .push_back(name);
       } else if (kind == "option") {
         if (name.starts_with("--")) options.push_back(name);
         (extra == "value" ? optionsWithValue : optionsWithout).push_back(name);
@@ -296,6 +311,20 @@ TEST_P(CompletionTable, KnowsEveryCommandAndOptionOfTheProgram) {
   for (const std::string& command : commandsWithArgument) {
     expected.push_back({{command, ""}, {}});
     expected.push_back({{command, "-"}, {}});  // its argument, even when it looks like an option
+    expected.push_back({{command, "x", "--"}, options});
+  }
+  // A file name: the files of the directory, even for a word that looks
+  // like an option; then the options.
+  for (const std::string& command : commandsWithFile) {
+    expected.push_back({{command, ""}, kFiles});
+    expected.push_back({{command, "--"}, {}});
+    expected.push_back({{command, "x", "--"}, options});
+  }
+  // A file name or an option; once it is given, options only.
+  for (const std::string& command : commandsWithOptionalFile) {
+    expected.push_back({{command, ""}, kFiles});
+    expected.push_back({{command, "--"}, options});
+    expected.push_back({{command, "x", ""}, {}});
     expected.push_back({{command, "x", "--"}, options});
   }
   for (const std::string& command : commandsWithout) {

@@ -1,5 +1,6 @@
-// The scripting guide, docs/scripting.md, run against the simulator: every
-// example in it runs as the guide says and prints what the guide shows.
+// The scripting guide, docs/scripting.md, and the calibration guide,
+// docs/calibration.md, run against the simulator: every example in each runs
+// as the guide says and prints what the guide shows.
 //
 // The guide marks its examples in the fence's info string:
 //   ```sh run        a bash script (errexit, nounset, pipefail); must end
@@ -10,7 +11,7 @@
 //   ```text output   right after a run block: its stdout, then its stderr,
 //                    exactly, "<time>" standing for any UTC timestamp
 //                    with milliseconds
-// All examples share one directory, in the guide's order, as a reader
+// All examples of a guide share one directory, in the guide's order, as a reader
 // following along would: FE5680A.CFG naming COM1, COM1 a link to the
 // simulator, HOME the directory, fe5680a on the PATH.
 
@@ -53,8 +54,8 @@ std::vector<Block> fencedBlocks(const std::string& guide) {
   return blocks;
 }
 
-std::string readGuide() {
-  std::ifstream in(FE5680A_SCRIPTING_GUIDE);
+std::string readGuide(const char* path) {
+  std::ifstream in(path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -89,11 +90,15 @@ std::optional<std::string> cronCommand(const std::string& line) {
   return command.substr(start);
 }
 
-class ScriptingGuide : public EndToEnd {};
+class Guide : public EndToEnd {
+ protected:
+  void runEveryExample(const char* path);
+};
 
-TEST_F(ScriptingGuide, EveryExampleRunsAndPrintsWhatTheGuideShows) {
-  const std::string guide = readGuide();
-  ASSERT_FALSE(guide.empty()) << "cannot read " << FE5680A_SCRIPTING_GUIDE;
+void Guide::runEveryExample(const char* path) {
+  const std::string guide = readGuide(path);
+  ASSERT_FALSE(guide.empty()) << "cannot read " << path;
+  const std::string name = std::string(path).substr(std::string(path).rfind("/docs/") + 1);
   writeConfig();
   ASSERT_TRUE(startSimulator());
   const std::string binaries = programPath().substr(0, programPath().rfind('/'));
@@ -103,7 +108,7 @@ TEST_F(ScriptingGuide, EveryExampleRunsAndPrintsWhatTheGuideShows) {
   int examples = 0;
   std::optional<std::string> lastOutput;  // of the run block just before
   for (const Block& block : blocks) {
-    SCOPED_TRACE("docs/scripting.md line " + std::to_string(block.line));
+    SCOPED_TRACE(name + " line " + std::to_string(block.line));
     if (block.info == "text output") {
       ASSERT_TRUE(lastOutput) << "an output block follows no run block";
       EXPECT_TRUE(matchesOutput(*lastOutput, block.text))
@@ -141,6 +146,15 @@ TEST_F(ScriptingGuide, EveryExampleRunsAndPrintsWhatTheGuideShows) {
     lastOutput = output;
   }
   EXPECT_GE(examples, 1) << "the guide marks no example";
+}
+
+using ScriptingGuide = Guide;
+using CalibrationGuide = Guide;
+
+TEST_F(ScriptingGuide, EveryExampleRunsAndPrintsWhatTheGuideShows) { runEveryExample(FE5680A_SCRIPTING_GUIDE); }
+
+TEST_F(CalibrationGuide, EveryExampleRunsAndPrintsWhatTheGuideShows) {
+  runEveryExample(FE5680A_CALIBRATION_GUIDE);
 }
 
 }  // namespace

@@ -157,6 +157,34 @@ TEST_F(WindowsSmoke, StatusNotInTheDevicesFormIsAskedForAgain) {
   EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
 }
 
+// A backup file written by the Windows program (replaced whole) and given
+// back from the file and from standard input, bytes above 127 included.
+TEST_F(WindowsSmoke, BackupAndRestoreThroughAFileAndStandardInput) {
+  ASSERT_TRUE(device({"--word", "1234ABCD", "--serial", "A\"B\\ \xe9"}));
+  dir_.write("backup.json", "earlier");
+  const CommandResult backup = runCommand(exe({"backup", "backup.json"}), 60s, setup_->wine);
+  ASSERT_EQ(backup.status, ExitStatus::exited(0)) << backup.err;
+  const std::string object = dir_.read("backup.json");
+  EXPECT_NE(object.find(R"(,"reference_hz":50255000,"word":"1234ABCD","serial":"A\"B\\ \u00e9  "})"
+                        "\n"),
+            std::string::npos)
+      << object;
+  ASSERT_EQ(runCommand(exe({"set", "10e6"}), 60s, setup_->wine).status, ExitStatus::exited(0));
+  const CommandResult restore = runCommand(exe({"restore", "backup.json"}), 60s, setup_->wine);
+  EXPECT_EQ(restore.status, ExitStatus::exited(0)) << restore.err;
+  EXPECT_EQ(restore.out, "R=50255000.000000Hz F=1234ABCDA\"B\\ ?           3573944.488064 Hz 1234ABCD hex\n");
+  ASSERT_EQ(runCommand(exe({"set", "10e6"}), 60s, setup_->wine).status, ExitStatus::exited(0));
+  std::string line = "'" + setup_->wine;
+  line += "' '" + setup_->exe + "' restore - <backup.json";
+  const CommandResult fromInput = runCommand({"-c", line}, 60s, "/bin/bash");
+  EXPECT_EQ(fromInput.status, ExitStatus::exited(0)) << fromInput.err;
+  const std::vector<std::string> log = simLog();
+  ASSERT_GE(log.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 7, log.end()),
+            (std::vector<std::string>{"S", "R=50255000.000000", "S", "F=32F0B146A\"B\\\\ \\xe9  ", "S",
+                                      "F=1234ABCDA\"B\\\\ \\xe9  ", "S"}));
+}
+
 // Replies that come a character at a time, as at 9600 baud, and one that
 // comes only after a second: read as the Linux program reads them.
 TEST_F(WindowsSmoke, RepliesAtTheDevicesPaceAreReadWhole) {

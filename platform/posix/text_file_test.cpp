@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -102,6 +104,69 @@ TEST(TextFile, ReadErrorIsNoEndOfFile) {
   EXPECT_EQ(r.file->next(), CharSource::kError);
   EXPECT_EQ(r.file->error(), "/proc/self/mem: Input/output error");
   EXPECT_EQ(r.file->next(), CharSource::kError) << "the error stays";
+}
+
+// A whole file in one step: a new file, or the old one's bytes replaced,
+// and nothing left beside it.
+TEST(ReplaceFile, WritesTheBytesWholeAndLeavesNothingBeside) {
+  const std::filesystem::path dir = tempPath("replace");
+  std::filesystem::create_directory(dir);
+  const std::string path = (dir / "backup.json").string();
+  for (const std::string& bytes : {std::string("{\"a\":1}\n"), std::string("\x00\xff shorter", 9), std::string()}) {
+    EXPECT_EQ(replaceFile(path, bytes), "");
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  // Through a link: the file it leads to, the link kept.
+  const std::string link = (dir / "link.json").string();
+  std::filesystem::create_symlink(path, link);
+  EXPECT_EQ(replaceFile(link, "linked"), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "linked");
+  std::filesystem::remove_all(dir);
+}
+
+// What is no regular file is never replaced: as root a rename would put a
+// file where a device node was.
+TEST(ReplaceFile, RefusesAllButARegularFileOrNone) {
+  const std::string fifo = tempPath("replace-fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string directory = std::filesystem::temp_directory_path().string();
+  const std::string missingDirectory = tempPath("no-such-directory") + "/backup.json";
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {directory, directory + ": not a regular file (a directory)"},
+      {fifo, fifo + ": not a regular file (a FIFO)"},
+      {"/dev/null", "/dev/null: not a regular file (a character device)"},
+      {missingDirectory, missingDirectory + ": No such file or directory"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(replaceFile(c.path, "x"), c.reason);
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::remove(fifo.c_str());
+}
+
+TEST(StandardInput, ReadsWhatComesToTheEnd) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_EQ(::dup2(pipeEnds[0], STDIN_FILENO), STDIN_FILENO);
+  ::close(pipeEnds[0]);
+  const std::string bytes = std::string("{\"serial\":\"\\u00e9\"}\n\x00", 22);
+  ASSERT_EQ(::write(pipeEnds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(pipeEnds[1]);
+  std::unique_ptr<CharSource> input = standardInput();
+  EXPECT_EQ(readAll(*input), bytes);
+  EXPECT_EQ(input->next(), CharSource::kEnd);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
 }
 
 }  // namespace

@@ -96,5 +96,22 @@ TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
   EXPECT_EQ(openTextFile(missing).reason, missing + ": " + systemMessage(ERROR_FILE_NOT_FOUND));
 }
 
+// A whole file in one step, replacing the old one; a device or a folder
+// never.
+TEST(WindowsReplaceFile, WritesTheBytesWholeOrRefuses) {
+  TempDirectory dir;
+  const std::string path = dir.file("backup.json");
+  for (const std::string& bytes : {std::string("{\"a\":1}\r\n"), std::string("\x00\xff shorter", 9)}) {
+    EXPECT_EQ(replaceFile(path, bytes), "");
+    EXPECT_EQ(dir.read("backup.json"), bytes);
+  }
+  for (const std::string device : {"COM1", "nul", "\\\\.\\COM1"}) {
+    EXPECT_EQ(replaceFile(device, "x"), device + ": not a regular file (a device)");
+  }
+  EXPECT_EQ(replaceFile(dir.path(), "x"), dir.path() + ": not a regular file (a directory)");
+  const std::string deep = dir.file("missing\\backup.json");
+  EXPECT_EQ(replaceFile(deep, "x"), deep + ": " + systemMessage(ERROR_PATH_NOT_FOUND));
+}
+
 }  // namespace
 }  // namespace platform

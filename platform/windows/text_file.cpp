@@ -45,4 +45,48 @@ TextFileResult openTextFile(const std::string& path) {
   return {bufferedSource(path, fileReader(file), [file] { ::CloseHandle(file); }), {}};
 }
 
+std::unique_ptr<CharSource> standardInput() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  const ReadSome read = fileReader(input);
+  // A pipe whose writer has closed ends the input; Windows calls that an
+  // error.
+  return bufferedSource("standard input",
+                        [read](char* buffer, std::size_t size, std::string& cause) -> std::optional<std::size_t> {
+                          std::optional<std::size_t> n = read(buffer, size, cause);
+                          if (!n && ::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+                          return n;
+                        },
+                        [] {});
+}
+
+std::string replaceFile(const std::string& path, std::string_view bytes) {
+  if (isDeviceName(path)) return path + ": not a regular file (a device)";
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return path + ": not a regular file (a directory)";
+  }
+  const std::string fresh = path + "." + std::to_string(::GetCurrentProcessId()) + ".new";
+  const HANDLE file = ::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+  if (file == INVALID_HANDLE_VALUE) return path + ": " + lastSystemMessage();
+  std::string cause;
+  const bool written = bytes.empty() || writeAll(bytes, [file](std::string_view part) -> std::size_t {
+                         DWORD n = 0;
+                         if (!::WriteFile(file, part.data(), static_cast<DWORD>(part.size()), &n, nullptr)) return 0;
+                         return n;
+                       });
+  if (!written) cause = lastSystemMessage();
+  if (written && !::FlushFileBuffers(file)) cause = lastSystemMessage();
+  ::CloseHandle(file);
+  if (cause.empty() &&
+      !::MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    cause = lastSystemMessage();
+  }
+  if (!cause.empty()) {
+    ::DeleteFileA(fresh.c_str());
+    return path + ": " + cause;
+  }
+  return {};
+}
+
 }  // namespace platform
