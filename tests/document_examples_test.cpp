@@ -157,6 +157,9 @@ TEST(DocumentExamples, TellsWhereACommandRuns) {
 struct Changing {
   std::string_view command;
   std::vector<std::string> heard;
+  /// For the run blocks of this document only ("docs/calibration.md"), where
+  /// the state carries from one example to the next; empty: every example.
+  std::string_view document = {};
 };
 
 // The start-up of the interactive program: the status, the configured
@@ -175,22 +178,31 @@ const std::vector<Changing> kChanging = {
     {"fe5680a step \"$(fe5680a calc 1)\"", {"S", "F=32F0B147SN000001", "S"}},
     {"fe5680a ref \"REF .5 +\"", {"S", "R=50255000.500000", "S"}},
     {"fe5680a step -3 && fe5680a store", {"S", "F=32F0B143SN000001", "S", "E", "S"}},
-    // The restore from backup.json, on a device that holds it already.
-    {"fe5680a ref \"$(jq -r .reference_hz backup.json)\"", {"S", "R=50255000.000000", "S"}},
-    {"fe5680a serial \"\\\"$(jq -r .serial backup.json)\\\"\"", {"S", "F=32F0B146SN000001", "S"}},
-    {"fe5680a word \"$(jq -r .word backup.json)\"", {"S", "F=32F0B146SN000001", "S"}},
     // docs/scripting.md's run blocks, in their order: the backup, a change,
     // the restore, then the steering by the offsets of 0.0352 and -0.0118 Hz.
     {"fe5680a set 8388608 >/dev/null", {"S", "F=2ABB5362SN000001", "S"}},
-    {"fe5680a serial \"LAB 7\" >/dev/null", {"S", "F=2ABB5362LAB 7", "S"}},
-    {"fe5680a ref \"$(jq -r .reference_hz backup.json)\" >/dev/null", {"S", "R=50255000.000000", "S"}},
-    {"fe5680a serial \"\\\"$(jq -r .serial backup.json)\\\"\" >/dev/null", {"S", "F=2ABB5362SN000001", "S"}},
     {"while read -r offset; do\n"
      "  reference=$(fe5680a --json status | sed 's/.*\"reference_hz\":\\([^,]*\\),.*/\\1/')\n"
      "  steps=$(fe5680a calc \"0 $offset - 2 32 ^ * $reference / .5 + INT\")\n"
      "  fe5680a step \"$steps\"\n"
      "done <offsets.txt",
      {"S", "S", "F=32F0B143SN000001", "S", "S", "S", "F=32F0B144SN000001", "S"}},
+    {"fe5680a serial '\"LAB 7\"' >/dev/null", {"S", "F=2ABB5362LAB 7", "S"}},
+    // The restore of backup.json: alone, on a device that holds it already;
+    // in docs/scripting.md's run block, after a change.
+    {"fe5680a restore backup.json",
+     {"S", "R=50255000.000000", "S", "F=32F0B146SN000001", "S", "F=32F0B146SN000001", "S"}},
+    {"fe5680a restore backup.json",
+     {"S", "R=50255000.000000", "S", "F=2ABB5362SN000001", "S", "F=32F0B146SN000001", "S"},
+     "docs/scripting.md"},
+    {"fe5680a serial '\" LAB 7\"'", {"S", "F=32F0B146 LAB 7", "S"}},
+    {"fe5680a calibrate 10000000.0521 && fe5680a set 10e6 && fe5680a store",
+     {"S", "R=50255000.238883", "S", "S", "F=32F0B142SN000001", "S", "E", "S"}},
+    // docs/calibration.md, in its order: the reference from a measured
+    // 10000000.0521 Hz, then the word for 10 MHz by it, then the EEPROM.
+    {"fe5680a calibrate 10000000.0521", {"S", "R=50255000.238883", "S"}, "docs/calibration.md"},
+    {"fe5680a set 10e6", {"S", "F=32F0B142SN000001", "S"}, "docs/calibration.md"},
+    {"fe5680a store", {"E", "S"}, "docs/calibration.md"},
 };
 
 /// An example that cannot run here, with the reason.
@@ -297,7 +309,7 @@ void prepare(const TempDir& dir) {
   for (const char* name : {"COM2", "COM3", "COM4"}) dir.symlink(name, dir.file("COM1"));
   dir.write("backup.json",
             R"({"time":"2026-12-22T06:30:00.123Z","reference_hz":50255000,"word":"32F0B146",)"
-            R"("serial":"SN000001","frequency_hz":10000000.004565809})"
+            R"("serial":"SN000001"})"
             "\n");
 }
 
@@ -330,8 +342,17 @@ class DocumentExamplesRun : public ::testing::Test {
   /// Holds what the device heard during one example to the rules.
   void check(const Example& example, const std::vector<std::string>& heard, const CommandResult& result) {
     checked_.insert(example.command);
-    const auto listed = std::find_if(kChanging.begin(), kChanging.end(),
-                                     [&](const Changing& c) { return c.command == example.command; });
+    // A row for the run blocks of the example's own document comes before
+    // one for every example.
+    auto listed = std::find_if(kChanging.begin(), kChanging.end(), [&](const Changing& c) {
+      return c.command == example.command && !c.document.empty() && example.runBlock >= 0 &&
+             example.where.starts_with(std::string(c.document) + ":");
+    });
+    if (listed == kChanging.end()) {
+      listed = std::find_if(kChanging.begin(), kChanging.end(), [&](const Changing& c) {
+        return c.command == example.command && c.document.empty();
+      });
+    }
     if (const char* list = std::getenv("FE5680A_LIST_EXAMPLES"); list && std::string(list) == "1") {
       std::cout << example.where << ": " << example.command << "\n" << joined(heard);
     }
