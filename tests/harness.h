@@ -30,6 +30,15 @@ using namespace std::chrono_literals;
 /// Paths of the binaries under test, fixed at build time.
 std::string programPath();
 std::string simulatorPath();
+/// The device guard library (device_guard.cpp), which every process the
+/// harness starts gets under it: an open of a serial port or a console of
+/// this machine is refused and reported to this test process.
+std::string deviceGuardPath();
+
+/// Success when no program this process started was refused a device since
+/// the last look; otherwise a failure with the guard's report (which is
+/// then cleared). EndToEnd's TearDown and the end of the test program look.
+::testing::AssertionResult noDeviceOfThisMachineOpened();
 
 /// The configuration most tests start with.
 inline constexpr std::string_view kDefaultConfig = "COM1\r\n10000000\r\n";
