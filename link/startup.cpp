@@ -13,13 +13,18 @@
 namespace devicelink {
 namespace {
 
+/// "FE5680A.CFG item 1", as messages name an item.
+std::string itemName(const LinkSettings& settings, int itemNumber) {
+  return settings.configFile + " item " + std::to_string(itemNumber);
+}
+
 std::string readConfigItem(Session& session, const LinkSettings& settings, int itemNumber) {
   ItemRead read = session.configFile->nextItem();
   if (read.kind == ItemRead::Kind::Item) return read.text;
   if (read.kind == ItemRead::Kind::Failed) {
     fatalError(session, kDeviceIoError, Place::StartDeviceLink, session.configFile->readError());
   }
-  const std::string item = settings.configFile + " item " + std::to_string(itemNumber);
+  const std::string item = itemName(settings, itemNumber);
   if (read.kind == ItemRead::Kind::TooLong) {
     fatalError(session, kUnusableArgument, Place::StartDeviceLink,
                item + " longer than " + std::to_string(kMaxItemLength) + " characters");
@@ -82,18 +87,14 @@ std::optional<double> startupFrequencyOf(std::string_view item) {
   return numentry::NumberValue(item);
 }
 
-std::string portNameOf(std::string_view item) {
-  return std::string(item.substr(0, 4)) + "    ";
-}
-
 void startDeviceLink(Session& session, const LinkSettings& settings) {
   prepare(session, settings);
   openConfigFile(session, settings);
-  std::string portName = portNameOf(readConfigItem(session, settings, 1));
+  const std::string port = readConfigItem(session, settings, 1);
   if (settings.portPath) {
     openDeviceLinkAt(session, *settings.portPath);
   } else {
-    openDeviceLink(session, portName);
+    openDeviceLink(session, port, itemName(settings, 1));
   }
   queryStatus(session);
   if (settings.keepFrequency) return;
@@ -102,7 +103,7 @@ void startDeviceLink(Session& session, const LinkSettings& settings) {
   const std::optional<double> frequency = startupFrequencyOf(item);
   if (!frequency) {
     fatalError(session, kUnusableArgument, Place::StartDeviceLink,
-               settings.configFile + " item 2 \"" + item + "\" is not a frequency in Hz");
+               itemName(settings, 2) + " \"" + item + "\" is not a frequency in Hz");
   }
   sendFrequencyCommand(session, *frequency);
 }
@@ -115,7 +116,7 @@ void openCommandLink(Session& session, const LinkSettings& settings) {
   }
   // Command mode reads the file only for the port, which --port gives too.
   openConfigFile(session, settings, kNoConfigurationHint);
-  openDeviceLink(session, portNameOf(readConfigItem(session, settings, 1)));
+  openDeviceLink(session, readConfigItem(session, settings, 1), itemName(settings, 1));
 }
 
 }  // namespace devicelink

@@ -185,12 +185,23 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"ConfigFrequencyWithADecimalComma", "COM1\r\n\"8388608,5\"\r\n", Port::Simulator,
                   {}, 5, {"FE5680A.CFG item 2 \"8388608,5\""}, {"S"}},
         FatalCase{"PortNamedLpt1", "LPT1\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
-        FatalCase{"PortNamedCom5", "COM5\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
+        FatalCase{"PortNamedCom257", "COM257\r\n10000000\r\n", Port::Simulator, {}, 64,
+                  {"openDeviceLink (FE5680A.CFG item 1 \"COM257\" is not COM1 to COM256)"}, {}},
         // Quoted as read, but no control byte reaches the terminal.
         FatalCase{"PortNameWithControlBytes", "\x1b]0;\x07\r\n10000000\r\n", Port::Simulator, {},
-                  64, {"openDeviceLink (\"?]0;\" is not COM1 to COM4)"}, {}},
+                  64, {"openDeviceLink (FE5680A.CFG item 1 \"?]0;?\" is not COM1 to COM256)"}, {}},
         FatalCase{"PortNamedCom0", "com0\r\n10000000\r\n", Port::Simulator, {}, 64,
-                  {"openDeviceLink (\"com0\" is not COM1 to COM4)"}, {}},
+                  {"openDeviceLink (FE5680A.CFG item 1 \"com0\" is not COM1 to COM256)"}, {}},
+        // The whole item names the port: COM1 is there, and COM1X is not it.
+        FatalCase{"PortNameWithALetterAfterTheNumber", "COM1X\r\n10000000\r\n", Port::Simulator,
+                  {}, 64, {"openDeviceLink (FE5680A.CFG item 1 \"COM1X\" is not COM1 to COM256)"},
+                  {}},
+        // A quoted item keeps its comma: line settings are no part of the name.
+        FatalCase{"PortNameWithLineSettings", "\"COM1,9600\"\r\n10000000\r\n", Port::Simulator,
+                  {}, 64,
+                  {"openDeviceLink (FE5680A.CFG item 1 \"COM1,9600\" is not COM1 to COM256)"}, {}},
+        FatalCase{"PortNameWithTwoColons", "COM1::\r\n10000000\r\n", Port::Simulator, {}, 64,
+                  {"openDeviceLink (FE5680A.CFG item 1 \"COM1::\" is not COM1 to COM256)"}, {}},
         // Each error about the port names it as configured and where it led.
         FatalCase{"PortLinkToMissingPath", "COM1\r\n10000000\r\n", Port::DanglingLink, {}, 68,
                   {"COM1", "No such file or directory",

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   62, 1, {"item 2 starts with code 26"}, {"S"}},
         FaultCase{"ConfigQuotedItems", "\"COM1\"\r\n\"8388608\"\r\n", {}, "Q", 0, 2,
                   {"8388607.998088 Hz 2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
-        FaultCase{"ConfigQuotedItemsWithCommas", "\"COM1,9600\",\"8388608 Hz, 2^23\"", {}, "Q", 0, 2,
+        FaultCase{"ConfigQuotedItemsWithCommas", "\"COM1\",\"8388608 Hz, 2^23\"", {}, "Q", 0, 2,
                   {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigCrLf", "COM1\r\n8388608\r\n", {}, "Q", 0, 2, {"2ABB5362 hex"},
                   {"S", kBinaryWord, "S"}},
@@ -171,19 +171,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PortFaults : public EndToEnd {};
 
-// Without a COM4 in the directory the name means the machine's fourth port,
-// and the message says that this is where COM4 led. Only where that port
-// does not exist: a test never opens a port of this machine.
+// Without a COM200 in the directory the name means the machine's port
+// /dev/ttyS199, and the message says that this is where COM200 led. No
+// machine has that port; the device guard, told so, answers "not found"
+// for it itself, and refuses it (failing the test) where it exists.
 TEST_F(PortFaults, PortThatFellBackToTheMachinesPortIsNamed) {
   struct stat st {};
-  if (::stat("/dev/ttyS3", &st) == 0) GTEST_SKIP() << "/dev/ttyS3 exists on this machine";
-  writeConfig("COM4\r\n10000000\r\n");
+  if (::lstat("/dev/ttyS199", &st) == 0) GTEST_SKIP() << "/dev/ttyS199 exists on this machine";
+  ASSERT_EQ(::setenv("FE5680A_DEVICE_GUARD_ABSENT", "/dev/ttyS199", 1), 0);
+  writeConfig("COM200\r\n10000000\r\n");
   Program& run = startProgram();
+  ::unsetenv("FE5680A_DEVICE_GUARD_ABSENT");
   const ExitStatus status = run.waitForExit(10s);
   ASSERT_EQ(status, ExitStatus::exited(68)) << describe(status) << "\n" << run.dump();
   const auto row = run.screen().findLastRowStartingWith("Error ");
   ASSERT_TRUE(row) << run.dump();
-  EXPECT_NE(run.screen().textFrom(*row).find("(COM4 -> /dev/ttyS3: "), std::string::npos)
+  EXPECT_NE(run.screen().textFrom(*row).find("(COM200 -> /dev/ttyS199: No such file or directory)"),
+            std::string::npos)
       << run.dump();
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 }
