@@ -9,6 +9,7 @@
 #include "link/tuning.h"
 #include "link/tuning_word.h"
 #include "numentry/number_text.h"
+#include "platform/path_target.h"
 
 namespace devicelink {
 namespace {
@@ -34,12 +35,18 @@ std::string readConfigItem(Session& session, const LinkSettings& settings, int i
   fatalError(session, kInputPastEnd, Place::StartDeviceLink, item + why);
 }
 
-// What both modes do first: the arithmetic's constant, the multiplier, and
-// the session log, before anything could be sent.
-void prepare(Session& session, const LinkSettings& settings) {
-  twoTo32();  // worked out here, once, before any conversion needs it
+// What both modes do first: the multiplier, and the session log, before
+// anything could be sent. `readsConfig`: the configuration file is read in
+// this run, so the log must not be that file: its lines would be appended
+// to the file being read.
+void prepare(Session& session, const LinkSettings& settings, bool readsConfig) {
   session.tuning.IncDecMultiplier = 1;
-  if (settings.logFile) openSessionLog(session, *settings.logFile);
+  if (!settings.logFile) return;
+  if (readsConfig && platform::isSameFile(*settings.logFile, settings.configFile)) {
+    fatalError(session, kFileAccessError, Place::OpenSessionLog,
+               *settings.logFile + ": the configuration file in use, not a log");
+  }
+  openSessionLog(session, *settings.logFile);
 }
 
 // `hint`: what to do when the file is not there.
@@ -88,7 +95,7 @@ std::optional<double> startupFrequencyOf(std::string_view item) {
 }
 
 void startDeviceLink(Session& session, const LinkSettings& settings) {
-  prepare(session, settings);
+  prepare(session, settings, /*readsConfig=*/true);
   openConfigFile(session, settings);
   const std::string port = readConfigItem(session, settings, 1);
   if (settings.portPath) {
@@ -109,7 +116,7 @@ void startDeviceLink(Session& session, const LinkSettings& settings) {
 }
 
 void openCommandLink(Session& session, const LinkSettings& settings) {
-  prepare(session, settings);
+  prepare(session, settings, /*readsConfig=*/!settings.portPath);
   if (settings.portPath) {
     openDeviceLinkAt(session, *settings.portPath);
     return;
