@@ -120,12 +120,14 @@ std::string readReplyItem(Session& session, Place place) {
       fatalError(session, kDeviceTimeout, place,
                  onPort(session, "no answer from the device for " +
                                      std::to_string(DeviceLink::kCharacterLimit.count() / 1000) +
-                                     " seconds"));
+                                     " seconds"),
+                 kNoAnswerHint);
     case ItemRead::Kind::Overdue:
       fatalError(session, kDeviceTimeout, place,
                  onPort(session, "reply item not complete " +
                                      std::to_string(DeviceLink::kReplyDeadline.count() / 1000) +
-                                     " seconds after the command"));
+                                     " seconds after the command"),
+                 kNoAnswerHint);
     case ItemRead::Kind::TooLong:
       fatalError(session, kUnusableArgument, place,
                  onPort(session, "reply item longer than " + std::to_string(kMaxItemLength) +

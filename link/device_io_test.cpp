@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "link/hints.h"
 #include "link/link_test_support.h"
 #include "platform/serial_port.h"
 
@@ -115,6 +116,26 @@ struct EndCase {
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 
+/// The screen's last lines: the error line `message`, then `hint` line by
+/// line.
+::testing::AssertionResult endsWithError(const platform::FakeConsole& screen,
+                                         const std::string& message, std::string_view hint) {
+  std::vector<std::string> expected = {"{FG 7 BG 0}" + message};
+  while (!hint.empty()) {
+    const std::size_t end = hint.find('\n');
+    expected.emplace_back(hint.substr(0, end));
+    hint = end == std::string_view::npos ? std::string_view() : hint.substr(end + 1);
+  }
+  const std::vector<std::string>& lines = screen.lines();
+  if (lines.size() >= expected.size() &&
+      std::equal(expected.begin(), expected.end(), lines.end() - static_cast<long>(expected.size()))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "expected the screen to end with\n"
+                                       << ::testing::PrintToString(expected) << "\n"
+                                       << screen.transcript();
+}
+
 class ReplyLimits : public LinkTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(ReplyLimits, EndTheProgramWithTheirError) {
@@ -129,7 +150,8 @@ TEST_P(ReplyLimits, EndTheProgramWithTheirError) {
     EXPECT_EQ(end.status, c.error);
     EXPECT_FALSE(end.asQuit);
   }
-  EXPECT_EQ(screen.lines().back(), "{FG 7 BG 0}" + c.message) << screen.transcript();
+  // No answer in time: what to check follows the error line.
+  EXPECT_TRUE(endsWithError(screen, c.message, c.error == 24 ? kNoAnswerHint : ""));
   EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
 }
 
@@ -162,9 +184,10 @@ TEST_F(LinkTest, LineFailuresNameThePort) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 24);
   }
-  EXPECT_EQ(screen.lines().back(),
-            "{FG 7 BG 0}Error 24 at pgm-ctr: queryStatus (COM1 -> /dev/ttyUSB0: no answer from the "
-            "device for 2 seconds)");
+  EXPECT_TRUE(endsWithError(screen,
+                            "Error 24 at pgm-ctr: queryStatus (COM1 -> /dev/ttyUSB0: no answer "
+                            "from the device for 2 seconds)",
+                            kNoAnswerHint));
 }
 
 // A port name is quoted as read, but no byte of it outside printable ASCII

@@ -49,10 +49,12 @@ void prepare(Session& session, const LinkSettings& settings, bool readsConfig) {
   openSessionLog(session, *settings.logFile);
 }
 
-// `hint`: what to do when the file is not there.
-void openConfigFile(Session& session, const LinkSettings& settings, std::string_view hint = {}) {
+void openConfigFile(Session& session, const LinkSettings& settings, bool commandMode) {
   platform::TextFileResult opened = platform::openTextFile(settings.configFile);
-  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason, hint);
+  if (!opened.file) {
+    fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason,
+               noConfigurationHint(commandMode));
+  }
   session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
 }
 
@@ -96,7 +98,7 @@ std::optional<double> startupFrequencyOf(std::string_view item) {
 
 void startDeviceLink(Session& session, const LinkSettings& settings) {
   prepare(session, settings, /*readsConfig=*/true);
-  openConfigFile(session, settings);
+  openConfigFile(session, settings, /*commandMode=*/false);
   const std::string port = readConfigItem(session, settings, 1);
   if (settings.portPath) {
     openDeviceLinkAt(session, *settings.portPath);
@@ -122,7 +124,7 @@ void openCommandLink(Session& session, const LinkSettings& settings) {
     return;
   }
   // Command mode reads the file only for the port, which --port gives too.
-  openConfigFile(session, settings, kNoConfigurationHint);
+  openConfigFile(session, settings, /*commandMode=*/true);
   openDeviceLink(session, readConfigItem(session, settings, 1), itemName(settings, 1));
 }
 
