@@ -3,6 +3,11 @@
 // ports that do not exist here (/dev/ttyS9999), so that even a guard that
 // failed would open nothing.
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +112,27 @@ TEST(DeviceGuard, RefusesEveryOpenOfAPortByAnyName) {
       ++count;
     }
     EXPECT_EQ(count, kFunctions.size()) << c.path << "\n" << run.report;
+    dir.remove("guard.log");
+  }
+}
+
+// A port under a name of no port: the guard knows it by its device number.
+// The stand-in is a node of the serial ports' major number with a minor no
+// port has (4:1000000: no driver answers it, so even without the guard it
+// would open nothing). Making it needs root.
+TEST(DeviceGuard, RefusesAPortByItsDeviceNumber) {
+  TempDir dir;
+  if (::mknod(dir.file("stand-in").c_str(), S_IFCHR | 0600, ::makedev(4, 1000000)) != 0) {
+    GTEST_SKIP() << "mknod: " << std::strerror(errno);
+  }
+  dir.symlink("COM1", dir.file("stand-in"));
+  for (const std::string& path : {dir.file("stand-in"), std::string("COM1")}) {
+    const Probe run = probe(dir, {path});
+    EXPECT_EQ(run.status, ExitStatus::exited(86)) << path << "\n" << run.out;
+    EXPECT_EQ(run.out, everyCall(path, "EACCES")) << path;
+    EXPECT_NE(run.report.find("refused: device 4:1000000 is a device of this machine"),
+              std::string::npos)
+        << run.report;
     dir.remove("guard.log");
   }
 }
