@@ -135,6 +135,7 @@ std::string readReplyItem(Session& session, Place place) {
     case ItemRead::Kind::Code26:
       fatalError(session, kInputPastEnd, place, onPort(session, "reply item starts with code 26"));
     case ItemRead::Kind::EndOfFile:
+    case ItemRead::Kind::NotAscii:  // a file's, never the line's
     case ItemRead::Kind::Failed:
       break;
   }

@@ -26,6 +26,12 @@ std::string readConfigItem(Session& session, const LinkSettings& settings, int i
     fatalError(session, kDeviceIoError, Place::StartDeviceLink, session.configFile->readError());
   }
   const std::string item = itemName(settings, itemNumber);
+  if (read.kind == ItemRead::Kind::NotAscii) {
+    // Refused as each item's own content is: a port name or a frequency.
+    fatalError(session, itemNumber == 1 ? kBadFileName : kUnusableArgument, Place::StartDeviceLink,
+               item + " holds " + session.configFile->refusedCharacter() +
+                   ", a character outside ASCII");
+  }
   if (read.kind == ItemRead::Kind::TooLong) {
     fatalError(session, kUnusableArgument, Place::StartDeviceLink,
                item + " longer than " + std::to_string(kMaxItemLength) + " characters");

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/harness.h"
@@ -25,6 +26,18 @@ namespace {
 /// The default simulator's state, and the commands that set it.
 constexpr char kStartUpWord[] = "F=32F0B146SN000001";  // 10 MHz at 50255000 Hz
 constexpr char kBinaryWord[] = "F=2ABB5362SN000001";   // 2^23 Hz
+
+/// ASCII text as UTF-16 little-endian after its byte-order mark, as
+/// Windows PowerShell 5.1's `>` writes a file; `outside` adds one character
+/// outside ASCII (a unit of two bytes, low first) at the end.
+std::string utf16LittleEndian(std::string_view text, std::string_view outside = {}) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes + std::string(outside);
+}
 
 struct FaultCase {
   const char* name;
@@ -139,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"8388607.998088 Hz 2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigQuotedItemsWithCommas", "\"COM1\",\"8388608 Hz, 2^23\"", {}, "Q", 0, 2,
                   {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
+        // As Windows editors and shells save the file: the same run.
+        FaultCase{"ConfigUtf8WithItsMark", "\xEF\xBB\xBF" "COM1\r\n8388608\r\n", {}, "Q", 0, 2,
+                  {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
+        FaultCase{"ConfigUtf16", utf16LittleEndian("COM1\r\n8388608\r\n"), {}, "Q", 0, 2,
+                  {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
+        // A character outside ASCII in a UTF-16 item is named, and nothing
+        // comes of the item: no frequency is sent.
+        FaultCase{"ConfigUtf16WithACharacterOutsideAscii",
+                  utf16LittleEndian("COM1\r\n8388608 Hz ", std::string_view("\xB5\0", 2)), {}, "", 5, 1,
+                  {"(FE5680A.CFG item 2 holds U+00B5, a character outside ASCII)"}, {"S"}},
         FaultCase{"ConfigCrLf", "COM1\r\n8388608\r\n", {}, "Q", 0, 2, {"2ABB5362 hex"},
                   {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigLineFeedsOnly", "COM1\n8388608\n", {}, "Q", 0, 2, {"2ABB5362 hex"},
