@@ -1070,6 +1070,7 @@ struct UsageCase {
   const char* name;
   std::vector<std::string> arguments;
   std::string reason;
+  friend void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UsageErrors : public CommandMode, public ::testing::WithParamInterface<UsageCase> {};
@@ -1203,6 +1204,7 @@ struct CalcCase {
   std::string out;
   std::string err;
   int status;
+  friend void PrintTo(const CalcCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Calc : public CommandMode, public ::testing::WithParamInterface<CalcCase> {};
