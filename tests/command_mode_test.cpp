@@ -183,16 +183,6 @@ double frequencyOf(std::uint32_t word, double reference) { return static_cast<do
 
 // ------------------------------------------------------- device commands
 
-struct DeviceCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  std::vector<std::string> sent;  ///< what reaches the device
-  std::string out;
-  std::string err;
-  int status;
-  friend void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
-};
-
 class DeviceCommands : public CommandMode, public ::testing::WithParamInterface<DeviceCase> {};
 
 // Each command sends exactly what it needs and prints exactly its lines.

@@ -399,6 +399,18 @@ std::string helpLineWith(std::string_view text);
 
 // ------------------------------------------------------------ the fixture
 
+/// One run of a command of command mode against the simulator, as the
+/// Linux and the Windows program must both give it.
+struct DeviceCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> sent;  ///< what reaches the device
+  std::string out;
+  std::string err;
+  int status;
+  friend void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
+};
+
 /// Names parameterised cases after their `name` member.
 struct CaseName {
   template <class Case>
