@@ -30,7 +30,7 @@ class CommandConsole : public platform::Console {
 
   platform::KeyPoll pollKey() override { return {platform::KeyPoll::Kind::EndOfInput, {}}; }
   void waitForKey() override {}
-  std::optional<std::string> readLine(std::size_t) override { return std::nullopt; }
+  platform::TypedLine readLine(std::size_t) override { return platform::TypedLine::endOfInput(); }
   bool breakRequested() override { return false; }
   /// Flushes the stream; an unfinished line waits for its end.
   void flush() override { out_.flush(); }

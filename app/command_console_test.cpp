@@ -32,7 +32,7 @@ TEST(CommandConsole, WritesWholeLinesAndNothingOfTheScreen) {
   EXPECT_EQ(err.str(), "Should be in the range of 50255000Hz to 50255100Hz\ncut\n");
   // No keys: input has ended at once.
   EXPECT_EQ(console.pollKey().kind, platform::KeyPoll::Kind::EndOfInput);
-  EXPECT_EQ(console.readLine(255), std::nullopt);
+  EXPECT_EQ(console.readLine(255), platform::TypedLine::endOfInput());
 }
 
 // A fatal error reads on stderr exactly as on the screen, without colours.

@@ -34,15 +34,15 @@ void CommandEntryConsole::endLine() {
   }
 }
 
-std::optional<std::string> CommandEntryConsole::readLine() {
+numentry::EntryLine CommandEntryConsole::readLine() {
   if (line_) {
-    std::optional<std::string> line = std::move(line_);
+    numentry::EntryLine line = numentry::EntryLine::entered(std::move(*line_));
     line_.reset();
     return line;
   }
   restartMessage_ = std::move(held_);
   held_.reset();
-  return std::nullopt;
+  return numentry::EntryLine::endOfInput();
 }
 
 CommandEntry runCommandEntry(numentry::NumberEntry& entry, CommandEntryConsole& console,
@@ -50,12 +50,14 @@ CommandEntry runCommandEntry(numentry::NumberEntry& entry, CommandEntryConsole& 
                              std::ostream& err) {
   console.setLine(line);
   const numentry::EntryEnd end = entry.run(start, referenceFrequency);
-  const std::ostream& printed = console.finish(end != numentry::EntryEnd::EndOfInput);
+  const bool ranToEnd = end == numentry::EntryEnd::Done || end == numentry::EntryEnd::EndProgram;
+  const std::ostream& printed = console.finish(ranToEnd);
   switch (end) {
     case numentry::EntryEnd::Done:
       return {entry.top(), kExitDone};
     case numentry::EntryEnd::EndProgram:
       return {std::nullopt, printed ? kExitDone : kExitOutputLost};
+    case numentry::EntryEnd::Abandoned:  // no keyboard here: never
     case numentry::EntryEnd::EndOfInput:
       break;
   }

@@ -44,7 +44,7 @@ class CommandEntryConsole : public numentry::EntryConsole {
   /// CLS has no screen to clear here.
   void clearScreen() override {}
   /// The line set before; asked again, the line has failed: no second line.
-  std::optional<std::string> readLine() override;
+  numentry::EntryLine readLine() override;
   /// Ctrl-C ends a command-mode run by its signal, not as a break key; but
   /// output that can no longer be written (its reader gone, a full disk)
   /// stops the line, which nobody would see print.

@@ -9,25 +9,6 @@
 namespace app {
 namespace {
 
-enum class OptionName { Port, Config, Log, Json, DryRun, Every, Count, Help, Version, KeepFrequency };
-
-struct OptionRow {
-  std::string_view name;
-  OptionName option;
-  bool takesValue;
-};
-
-constexpr OptionRow kOptions[] = {
-    {"--port", OptionName::Port, true},   {"--config", OptionName::Config, true},
-    {"--log", OptionName::Log, true},     {"--json", OptionName::Json, false},
-    {"--dry-run", OptionName::DryRun, false},
-    {"--every", OptionName::Every, true}, {"--count", OptionName::Count, true},
-    {"--help", OptionName::Help, false},  {"--version", OptionName::Version, false},
-    {"--keep-frequency", OptionName::KeepFrequency, false},
-    // The short forms every GNU program knows.
-    {"-h", OptionName::Help, false},      {"-V", OptionName::Version, false},
-};
-
 // Quoted the way the reason lines show what was typed; bytes outside
 // printable ASCII as "?", so that an argument cannot drive the terminal.
 std::string quoted(std::string_view text) {
@@ -106,6 +87,94 @@ std::optional<double> decimalSeconds(std::string_view text) {
 // a frequency standard once in thirty years.
 constexpr double kLongestInterval = 1e9;
 
+/// What an option's handler works on: the command line so far, the option's
+/// name as given and its value (empty for an option without one).
+struct OptionUse {
+  CommandLine& line;
+  std::string_view name;
+  const std::string& value;
+  bool& stop;  ///< set: parsing ends here (--help, --version)
+
+  std::optional<UsageError> givenTwice() const {
+    return UsageError{"option " + quoted(name) + " given twice"};
+  }
+};
+
+using OptionHandler = std::optional<UsageError> (*)(OptionUse&);
+
+/// One option: its spelling, whether a value follows it, and what it does.
+/// The parser, `isOptionWord` and `optionSpellings` read these rows.
+struct OptionRow {
+  std::string_view name;
+  bool takesValue;
+  OptionHandler take;
+};
+
+// --port, --config, --log: a file name, once.
+template <std::optional<std::string> CommandLine::*Slot>
+std::optional<UsageError> takePath(OptionUse& use) {
+  std::optional<std::string>& slot = use.line.*Slot;
+  if (slot) return use.givenTwice();
+  if (use.value.empty()) {
+    return UsageError{"option " + quoted(use.name) + " needs a file name, not an empty word"};
+  }
+  slot = use.value;
+  return std::nullopt;
+}
+
+// --json, --dry-run, --keep-frequency: a switch, once.
+template <bool CommandLine::*Flag>
+std::optional<UsageError> takeFlag(OptionUse& use) {
+  if (use.line.*Flag) return use.givenTwice();
+  use.line.*Flag = true;
+  return std::nullopt;
+}
+
+std::optional<UsageError> takeEvery(OptionUse& use) {
+  if (use.line.everySeconds) return use.givenTwice();
+  std::optional<double> seconds = decimalSeconds(use.value);
+  if (!seconds || *seconds <= 0 || *seconds > kLongestInterval) {
+    return UsageError{"--every needs a number of seconds above 0, such as 2 or 0.5, not " +
+                      quoted(use.value)};
+  }
+  use.line.everySeconds = seconds;
+  return std::nullopt;
+}
+
+std::optional<UsageError> takeCount(OptionUse& use) {
+  if (use.line.count) return use.givenTwice();
+  std::optional<std::int64_t> count = allDigits(use.value) ? wholeNumber(use.value) : std::nullopt;
+  if (!count || *count < 1) {
+    return UsageError{"--count needs a whole number from 1 up, not " + quoted(use.value)};
+  }
+  use.line.count = count;
+  return std::nullopt;
+}
+
+// --help and --version end the parsing where they stand.
+template <CommandLine::Action Action>
+std::optional<UsageError> takeAction(OptionUse& use) {
+  use.line.action = Action;
+  use.stop = true;
+  return std::nullopt;
+}
+
+constexpr OptionRow kOptions[] = {
+    {"--port", true, takePath<&CommandLine::portPath>},
+    {"--config", true, takePath<&CommandLine::configFile>},
+    {"--log", true, takePath<&CommandLine::logFile>},
+    {"--json", false, takeFlag<&CommandLine::json>},
+    {"--dry-run", false, takeFlag<&CommandLine::dryRun>},
+    {"--every", true, takeEvery},
+    {"--count", true, takeCount},
+    {"--help", false, takeAction<CommandLine::Action::Help>},
+    {"--version", false, takeAction<CommandLine::Action::Version>},
+    {"--keep-frequency", false, takeFlag<&CommandLine::keepFrequency>},
+    // The short forms every GNU program knows.
+    {"-h", false, takeAction<CommandLine::Action::Help>},
+    {"-V", false, takeAction<CommandLine::Action::Version>},
+};
+
 struct Parser {
   CommandLine line;
   bool optionsEnded = false;
@@ -119,6 +188,8 @@ struct Parser {
   std::optional<UsageError> finish();
 };
 
+// One option word, with its value attached ("--name=value") or in `rest`;
+// `used` counts the words of `rest` it took.
 std::optional<UsageError> Parser::option(std::string_view word, std::span<const std::string> rest,
                                          std::size_t& used, bool& stop) {
   std::string_view name = word;
@@ -145,61 +216,8 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
       return UsageError{"option " + quoted(name) + " needs a value"};
     }
   }
-
-  auto once = [&](auto& slot) -> std::optional<UsageError> {
-    if (slot) return UsageError{"option " + quoted(name) + " given twice"};
-    return std::nullopt;
-  };
-  switch (row->option) {
-    case OptionName::Port:
-    case OptionName::Config:
-    case OptionName::Log: {
-      std::optional<std::string>& slot = row->option == OptionName::Port     ? line.portPath
-                                         : row->option == OptionName::Config ? line.configFile
-                                                                              : line.logFile;
-      if (auto error = once(slot)) return error;
-      if (value.empty()) return UsageError{"option " + quoted(name) + " needs a file name, not an empty word"};
-      slot = value;
-      return std::nullopt;
-    }
-    case OptionName::Json:
-      if (line.json) return UsageError{"option '--json' given twice"};
-      line.json = true;
-      return std::nullopt;
-    case OptionName::DryRun:
-      if (line.dryRun) return UsageError{"option '--dry-run' given twice"};
-      line.dryRun = true;
-      return std::nullopt;
-    case OptionName::Every: {
-      if (auto error = once(line.everySeconds)) return error;
-      std::optional<double> seconds = decimalSeconds(value);
-      if (!seconds || *seconds <= 0 || *seconds > kLongestInterval) {
-        return UsageError{"--every needs a number of seconds above 0, such as 2 or 0.5, not " + quoted(value)};
-      }
-      line.everySeconds = seconds;
-      return std::nullopt;
-    }
-    case OptionName::Count: {
-      if (auto error = once(line.count)) return error;
-      std::optional<std::int64_t> count = allDigits(value) ? wholeNumber(value) : std::nullopt;
-      if (!count || *count < 1) return UsageError{"--count needs a whole number from 1 up, not " + quoted(value)};
-      line.count = count;
-      return std::nullopt;
-    }
-    case OptionName::KeepFrequency:
-      if (line.keepFrequency) return UsageError{"option '--keep-frequency' given twice"};
-      line.keepFrequency = true;
-      return std::nullopt;
-    case OptionName::Help:
-      line.action = CommandLine::Action::Help;
-      stop = true;
-      return std::nullopt;
-    case OptionName::Version:
-      line.action = CommandLine::Action::Version;
-      stop = true;
-      return std::nullopt;
-  }
-  return std::nullopt;
+  OptionUse use{line, name, value, stop};
+  return row->take(use);
 }
 
 // Words that read as options wherever they stand. As a command's argument
@@ -377,6 +395,8 @@ Commands:
   calc EXPR      run EXPR through the number entry (0 on the stack); no
                  device needed
 Each device command prints the status line after it.
+A status reply not in the device's form is asked for again once the line is
+quiet, three times in all; then error 5, and no change is sent.
 
 Options (before or after the command; "--" ends them):
   --port PATH      open PATH as the port (e.g. /dev/ttyUSB0) instead of the
@@ -387,7 +407,9 @@ Options (before or after the command; "--" ends them):
   --json           print the status as one JSON object, its query's time first
   --dry-run        with set, word, step, ref, serial, store: ask the status,
                    print the line the change would send, and send nothing else
-  --every SECONDS  with status: repeat every SECONDS, each line timestamped
+  --every SECONDS  with status: repeat every SECONDS, each line timestamped;
+                   a query without the device's status writes its error and
+                   the run goes on, to end with status 5
   --count N        with --every: stop after N lines
   --keep-frequency without a command: start without sending the start-up
                    frequency of FE5680A.CFG (the device keeps its own)
@@ -398,7 +420,7 @@ Exit status: 0 done; 1 refused (out of range, bad text, failed expression);
 2 usage error; 141 standard output went away; otherwise the error number of
 "Error N at pgm-ctr: ..." (see fe5680a(1)).
 
-Report problems to )") + kMaintainerName + " <" + kMaintainerEmail + ">.\n";
+Report problems to )") + kContactName + " <" + kContactEmail + ">.\n";
 }
 
 }  // namespace app

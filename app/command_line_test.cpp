@@ -312,11 +312,13 @@ TEST(CommandLine, VersionTextAddsCopyrightAndLicence) {
   EXPECT_STRNE(kLicenceName, "");
 }
 
-// --help ends with where to report problems: this build's maintainer.
+// --help ends with where to report problems: the project's own address,
+// not that of whoever built the package (FE5680A_MAINTAINER_*).
 TEST(CommandLine, UsageEndsWithWhereToReportProblems) {
   const std::string usage = usageText();
-  const std::string last = std::string("Report problems to ") + kMaintainerName + " <" + kMaintainerEmail + ">.\n";
-  EXPECT_TRUE(usage.ends_with("\n\n" + last)) << usage;
+  EXPECT_TRUE(usage.ends_with("\n\nReport problems to fe5680a developers <maintainers@fe5680a.org>.\n")) << usage;
+  EXPECT_STREQ(kContactName, "fe5680a developers");
+  EXPECT_STREQ(kContactEmail, "maintainers@fe5680a.org");
 }
 
 TEST(CommandLine, UsageNamesEveryCommandAndOption) {

@@ -18,6 +18,7 @@
 #include "link/device_link.h"
 #include "link/fake_device_port.h"
 #include "link/session.h"
+#include "platform/key_decoder.h"
 #include "link/status.h"
 #include "numentry/number_entry.h"
 #include "platform/fake_console.h"
@@ -164,6 +165,22 @@ TEST(KeyTable, KeysInNoRowDoNothing) {
     EXPECT_EQ(bench.screen.keysLeft(), 2u) << key.size();
     EXPECT_NE(bench.session.link, nullptr);
     EXPECT_EQ(bench.closes, 0);
+  }
+}
+
+// A paste in the command loop is dropped whole with one message line,
+// whatever keys it holds; nothing reaches the device, nothing is read.
+TEST(KeyTable, APasteRunsNoKeyAndSaysSo) {
+  for (const std::string& pasted :
+       {std::string("see the lab notes: keep it at 10 MHz"), std::string("Q"), std::string("F5\r"),
+        std::string()}) {
+    Bench bench;
+    bench.screen.typeLine("5");  // would be read by an entry key
+    EXPECT_TRUE(dispatchKey(bench.session, platform::pasteKey(pasted))) << pasted;
+    EXPECT_EQ(bench.screen.transcript(), "{COL 2}" + std::string(kPasteRefused) + "\n") << pasted;
+    EXPECT_TRUE(bench.device.lines.empty()) << pasted;
+    EXPECT_EQ(bench.screen.keysLeft(), 2u) << pasted;
+    EXPECT_NE(bench.session.link, nullptr);
   }
 }
 

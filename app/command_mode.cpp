@@ -95,26 +95,54 @@ std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entry
   return std::nullopt;
 }
 
+// A slot whose status was not in the device's form: its error line on
+// stderr, with the time as the status lines have it; with --json also an
+// object in place of the status object, so each slot has its line.
+bool printSlotFault(std::ostream& out, std::ostream& err, const CommandLine& line, const std::string& fault) {
+  const std::string time = devicelink::utcTimestamp(std::chrono::system_clock::now());
+  const std::string error = devicelink::errorLine(devicelink::kUnusableArgument, devicelink::Place::QueryStatus, fault);
+  err << time << ' ' << error << '\n' << std::flush;
+  if (!line.json) return true;
+  out << "{\"time\":" << jsonString(time) << ",\"error\":" << jsonString(error) << "}\n" << std::flush;
+  return static_cast<bool>(out);
+}
+
+// Waits until the current slot's query is due; true when a stop is
+// requested meanwhile. A wait that ends past its slot because the program
+// was stopped (SIGSTOP, SIGTSTP) and continued goes on to the next slot.
+bool waitForSlot(RepeatSchedule& schedule, const platform::StopSignals& stop) {
+  for (;;) {
+    const RepeatSchedule::Clock::time_point now = RepeatSchedule::Clock::now();
+    const RepeatSchedule::Clock::time_point due = schedule.dueAt(now);
+    if (due <= now) return false;
+    if (stop.waitFor(due - now)) return true;
+  }
+}
+
 // status --every: one line per query, on the grid of RepeatSchedule, until
 // --count lines or SIGINT/SIGTERM; the line in progress is always finished.
-int repeatStatus(std::ostream& out, Session& session, const CommandLine& line,
+// A slot without a status in the device's form is reported and the run
+// goes on, to end with error 5.
+int repeatStatus(std::ostream& out, std::ostream& err, Session& session, const CommandLine& line,
                  const platform::StopSignals& stop) {
   using Clock = RepeatSchedule::Clock;
   // Rounded, not cut: in binary a decimal interval may fall just short of
   // its whole nanoseconds, and the grid would lose that on every period.
   const auto interval = std::chrono::round<Clock::duration>(std::chrono::duration<double>(*line.everySeconds));
   RepeatSchedule schedule(Clock::now(), interval);
+  int status = kExitDone;
   for (std::int64_t printed = 0; !stop.requested();) {
-    devicelink::queryStatus(session);
-    if (!printStatus(out, session, line)) {
+    if (std::optional<std::string> fault = devicelink::queryStatusOrFault(session)) {
+      status = devicelink::kUnusableArgument;
+      if (!printSlotFault(out, err, line, *fault)) return kExitOutputLost;
+    } else if (!printStatus(out, session, line)) {
       return kExitOutputLost;
     }
     if (line.count && ++printed >= *line.count) break;
-    const auto now = Clock::now();
-    const auto due = schedule.next(now);
-    if (stop.waitFor(due > now ? due - now : Clock::duration::zero())) break;
+    schedule.next(Clock::now());
+    if (waitForSlot(schedule, stop)) break;
   }
-  return kExitDone;
+  return status;
 }
 
 // set, ref and calc run EXPR as a script wrote it: a token that is neither
@@ -191,7 +219,7 @@ int runCommand(const CommandLine& line) {
   if (line.dryRun) session.dryRun = [&](std::string_view command) { return showDryRun(out, line, command); };
   try {
     devicelink::openCommandLink(session, linkSettingsOf(line));
-    if (stop) return repeatStatus(out, session, line, *stop);
+    if (stop) return repeatStatus(out, err, session, line, *stop);
     if (std::optional<int> ended = runDeviceCommand(session, entryConsole, err, line)) {
       return out ? *ended : kExitOutputLost;
     }

@@ -11,6 +11,7 @@
 #include "app/exit_status.h"
 #include "app/interactive.h"
 #include "platform/fd_stream.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_descriptors.h"
 
 namespace {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   // the screen, nor stdout or stderr. Without /dev/null there is nothing safe
   // to run with.
   if (!platform::prepareStandardDescriptors()) return 1;
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = platform::programArguments(argc, argv);
   const auto parsed = app::parseCommandLine(arguments);
   if (const auto* error = std::get_if<app::UsageError>(&parsed)) {
     platform::FdOstream(2) << app::usageErrorLine(*error) << '\n';

@@ -1,5 +1,7 @@
 #include "app/repeat_schedule.h"
 
+#include <algorithm>
+
 namespace app {
 
 RepeatSchedule::Clock::time_point RepeatSchedule::next(Clock::time_point now) {
@@ -12,6 +14,14 @@ RepeatSchedule::Clock::time_point RepeatSchedule::next(Clock::time_point now) {
   }
   slot_ = slot;
   return start_ + interval_ * slot_;
+}
+
+RepeatSchedule::Clock::time_point RepeatSchedule::dueAt(Clock::time_point now) {
+  const Clock::time_point slotTime = start_ + interval_ * slot_;
+  const Clock::duration lateness = std::min(kLateness, interval_ / 2);
+  if (now - slotTime <= lateness) return slotTime;
+  // Missed while stopped: the first slot still ahead.
+  return next(now);
 }
 
 }  // namespace app

@@ -20,6 +20,18 @@ class RepeatSchedule {
   /// not passed yet (at or after `now`), which becomes the current one.
   Clock::time_point next(Clock::time_point now);
 
+  /// How late the wait for a slot may end for its query still to go:
+  /// later than this (or than half the interval, when that is less), the
+  /// program was stopped past the slot.
+  static constexpr Clock::duration kLateness = std::chrono::milliseconds(50);
+
+  /// While waiting for the current slot, at `now`: when its query is due.
+  /// That is the slot's own time until kLateness after it; past that the
+  /// slot was missed (the program was stopped, SIGSTOP or SIGTSTP, and
+  /// continued), and the next slot at or after `now` becomes the current
+  /// one, so the first query after a stop keeps the grid.
+  Clock::time_point dueAt(Clock::time_point now);
+
   /// The current slot's number (0 for the first query).
   std::int64_t slot() const { return slot_; }
 

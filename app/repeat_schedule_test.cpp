@@ -52,5 +52,44 @@ TEST(RepeatSchedule, MissedSlotsAreSkippedNeverCaughtUp) {
   }
 }
 
+// Stopped while waiting for a slot and continued: a wait that ends on time
+// (or a little late) queries at once; one that ends after the slot has
+// passed waits for the next slot of the same grid, never queries off it.
+TEST(RepeatSchedule, StopWhileWaitingKeepsTheGrid) {
+  struct Case {
+    milliseconds woke;  ///< after start, waiting for slot 1 at 500 ms
+    std::int64_t slot;  ///< whose time the query is then due at
+  };
+  const Case cases[] = {
+      {milliseconds(300), 1},   // woke early (a signal): wait on for slot 1
+      {milliseconds(500), 1},   // on time
+      {milliseconds(540), 1},   // a little late: still slot 1, at once
+      {milliseconds(550), 1},   // as late as a query may be
+      {milliseconds(551), 2},   // stopped past it: slot 2 at 1000 ms
+      {milliseconds(1000), 2},  // continued exactly at slot 2
+      {milliseconds(1250), 3},  // the case of the log: ...1.25 s, then 1.5 s
+      {milliseconds(9999), 20},
+  };
+  for (const Case& c : cases) {
+    RepeatSchedule schedule(kStart, milliseconds(500));
+    ASSERT_EQ(schedule.next(kStart + milliseconds(2)), kStart + milliseconds(500));
+    const Clock::time_point due = schedule.dueAt(kStart + c.woke);
+    EXPECT_EQ(due, kStart + milliseconds(500) * c.slot) << c.woke.count();
+    EXPECT_EQ(schedule.slot(), c.slot) << c.woke.count();
+    // Asked again while waiting for that slot, the answer stays.
+    EXPECT_EQ(schedule.dueAt(std::max(due, kStart + c.woke)), due) << c.woke.count();
+    // The grid goes on from there.
+    EXPECT_EQ(schedule.next(due + microseconds(300)), kStart + milliseconds(500) * (c.slot + 1)) << c.woke.count();
+  }
+}
+
+// A short interval allows half of itself as lateness, not kLateness.
+TEST(RepeatSchedule, ShortIntervalAllowsHalfOfItselfLate) {
+  RepeatSchedule schedule(kStart, milliseconds(20));
+  ASSERT_EQ(schedule.next(kStart + milliseconds(1)), kStart + milliseconds(20));
+  EXPECT_EQ(schedule.dueAt(kStart + milliseconds(30)), kStart + milliseconds(20));
+  EXPECT_EQ(schedule.dueAt(kStart + milliseconds(31)), kStart + milliseconds(40));
+}
+
 }  // namespace
 }  // namespace app

@@ -1,9 +1,14 @@
 #include "app/screens.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string_view>
 
+#include "app/command_loop.h"
 #include "app/documents.h"
 #include "platform/console.h"
+#include "platform/executable_path.h"
+#include "platform/text_file.h"
 
 namespace app {
 
@@ -76,6 +81,33 @@ std::string maintainerLine(const Credits& credits) {
   return indent + mail;
 }
 
+/// The command summary, drawn from the key table: each key with its label at
+/// the place its row gives. The first line is written from its first key's
+/// column; the others start in column 1 and carry their own indentation,
+/// which sets the summary as a staircase.
+std::vector<ScreenLine> commandSummary() {
+  std::vector<const KeyRow*> rows;
+  for (const KeyRow& row : keyTable()) rows.push_back(&row);
+  std::sort(rows.begin(), rows.end(), [](const KeyRow* a, const KeyRow* b) {
+    return a->help.line != b->help.line ? a->help.line < b->help.line
+                                        : a->help.column < b->help.column;
+  });
+  std::vector<ScreenLine> lines;
+  int at = 1;  // the column the next character of the current line goes to
+  for (const KeyRow* row : rows) {
+    while (static_cast<int>(lines.size()) <= row->help.line) {
+      const bool first = lines.empty();
+      lines.push_back({"", first ? row->help.column : 0});
+      at = first ? row->help.column : 1;
+    }
+    std::string& text = lines.back().text;
+    text.append(static_cast<std::size_t>(std::max(row->help.column - at, 0)), ' ');
+    text.append(row->key).append(row->help.label);
+    at = row->help.column + static_cast<int>(row->key.size() + row->help.label.size());
+  }
+  return lines;
+}
+
 }  // namespace
 
 BuildInfo buildInfo() { return BuildInfo{"2008/02/16", "C4"}; }
@@ -84,6 +116,24 @@ BuildInfo buildInfo() { return BuildInfo{"2008/02/16", "C4"}; }
 // maintainer (see app/CMakeLists.txt).
 Credits installedCredits() {
   return Credits{kDocumentDirectory, FE5680A_MAINTAINER_NAME, FE5680A_MAINTAINER_EMAIL};
+}
+
+// The marker's first line, when a marker stands beside the running program.
+Credits programCredits() {
+  Credits credits = installedCredits();
+  const std::string running = platform::executablePath();
+  if (running.empty()) return credits;
+  const std::filesystem::path marker = std::filesystem::path(running).parent_path() / kSourceTreeMarker;
+  platform::TextFileResult opened = platform::openTextFile(marker.string());
+  if (!opened.file) return credits;
+  constexpr std::size_t kLongest = 4096;
+  std::string directory;
+  for (int c = opened.file->next(); c >= 0 && c != '\n' && directory.size() < kLongest;
+       c = opened.file->next()) {
+    directory += static_cast<char>(c);
+  }
+  if (directory.starts_with('/')) credits.DocDir = directory;
+  return credits;
 }
 
 std::vector<std::string> titleLines(const BuildInfo& build, const Credits& credits) {
@@ -101,17 +151,14 @@ std::vector<std::string> titleLines(const BuildInfo& build, const Credits& credi
 }
 
 std::vector<ScreenLine> helpScreen(const Credits& credits) {
-  return {
+  std::vector<ScreenLine> lines = {
       {"    Example: 1 2 + cr (3), or (FREQ) 4 + cr (FREQ + 4), 8388608 cr (8388608)"},
       {documentLine(6, "For FE-5680A operators", credits, "README.md")},
       {documentLine(11, "From the fe5680a developers", credits, "")},
       {maintainerLine(credits)},
-      {"Q  Quit Program         E  Put in EEPROM            _  DEC 4096   +  INC 4096", 3},
-      {"    F  Frequency Out        R  Reference Freq          -  DEC 256    =  INC 256"},
-      {"      S  Read Parameters      N  Serial Number          {  DEC 16     }  INC 16"},
-      {"        B  Binary 2^23          C  Clear Screen          [  DEC 1      ]  INC 1"},
-      {"          ? Help                                          M  DEC/INC Multiplier"},
   };
+  for (ScreenLine& line : commandSummary()) lines.push_back(std::move(line));
+  return lines;
 }
 
 std::vector<std::string> helpLines(const Credits& credits) {
@@ -121,7 +168,7 @@ std::vector<std::string> helpLines(const Credits& credits) {
 }
 
 void showTitleScreen(platform::Console& console, const BuildInfo& build) {
-  for (const std::string& line : titleLines(build)) {
+  for (const std::string& line : titleLines(build, programCredits())) {
     console.write(line);
     console.endLine();
   }
@@ -129,7 +176,7 @@ void showTitleScreen(platform::Console& console, const BuildInfo& build) {
 }
 
 void showHelp(platform::Console& console) {
-  for (const ScreenLine& line : helpScreen()) {
+  for (const ScreenLine& line : helpScreen(programCredits())) {
     if (line.column > 0) console.moveToColumn(line.column);
     console.write(line.text);
     console.endLine();

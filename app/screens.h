@@ -1,7 +1,9 @@
 #pragma once
-// The fixed texts: the title screen and the help lines.
+// The fixed texts: the title screen, the help lines and the command loop's
+// own message.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -18,6 +20,10 @@ struct BuildInfo {
 
 BuildInfo buildInfo();
 
+/// The message line, from column 2, that stands in the command loop in place
+/// of a paste: pasted text is dropped whole, none of it taken as keys.
+inline constexpr std::string_view kPasteRefused = "Pasted text is not taken as keys: nothing sent";
+
 /// What the title screen's addresses and credit line name: where the
 /// documentation is installed and who maintains the program.
 struct Credits {
@@ -30,11 +36,19 @@ struct Credits {
 /// As this build was configured (its install prefix, its maintainer).
 Credits installedCredits();
 
-/// The eight title lines, then the help lines. Called once, at the top-left
-/// corner of a cleared screen; takes rows 1 to 17.
+/// What the running program shows: installedCredits(), with the source
+/// tree's documents in place of the installed ones while the program runs
+/// from its build tree (where the build's marker, kSourceTreeMarker, stands
+/// beside it and names an absolute directory); an installed or copied
+/// program, or any other executable such as a test program, has none.
+Credits programCredits();
+
+/// The eight title lines, then the help lines, with programCredits(). Called
+/// once, at the top-left corner of a cleared screen; takes rows 1 to 17.
 void showTitleScreen(platform::Console& console, const BuildInfo& build);
 
-/// The help lines at the cursor, each from its own column.
+/// The help lines at the cursor, each from its own column, with
+/// programCredits().
 void showHelp(platform::Console& console);
 
 /// A line of the help screen and the column it is written from; 0: where

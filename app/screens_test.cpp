@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/command_loop.h"
 
 namespace app {
 namespace {
@@ -163,6 +166,39 @@ TEST(HelpScreen, CommandSummaryIsAStaircase) {
     EXPECT_EQ(start + text.size() - 1, 79u) << text;
   }
   for (std::size_t i = 0; i < first; ++i) EXPECT_LE(help[i].text.size(), 79u - (i == 0 ? 1 : 0));
+}
+
+// Each key of the key table stands once in the summary, with a label of its
+// own, at least one blank away from its neighbours: a new key gets its help
+// entry as a field of its row, and a row without one fails here.
+TEST(HelpScreen, EveryKeyRowHasItsPlaceInTheSummary) {
+  std::vector<std::pair<int, int>> spans;  // per line: the first and last column taken
+  std::vector<int> lines;
+  for (const KeyRow& row : keyTable()) {
+    SCOPED_TRACE(std::string(row.key));
+    EXPECT_FALSE(row.help.label.empty()) << "a key row without a help entry";
+    EXPECT_GE(row.help.label.find_first_not_of(' '), 1u) << "a blank between key and label";
+    EXPECT_FALSE(row.help.label.ends_with(' '));
+    EXPECT_GE(row.help.line, 0);
+    EXPECT_LE(row.help.line, 4) << "the summary has five lines";
+    EXPECT_GE(row.help.column, 1);
+    const int last = row.help.column + static_cast<int>(row.key.size() + row.help.label.size()) - 1;
+    EXPECT_LE(last, 79) << "beyond column 79";
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (lines[i] != row.help.line) continue;
+      EXPECT_TRUE(last + 1 < spans[i].first || row.help.column > spans[i].second + 1)
+          << "overlaps or touches another entry of line " << row.help.line;
+    }
+    spans.emplace_back(row.help.column, last);
+    lines.push_back(row.help.line);
+  }
+  const std::vector<std::string> help = helpLines(creditsFor("/usr/share/doc/fe5680a"));
+  std::string summary;
+  for (std::size_t i = help.size() - 5; i < help.size(); ++i) summary += help[i] + "\n";
+  for (const KeyRow& row : keyTable()) {
+    const std::string entry = std::string(row.key) + std::string(row.help.label);
+    EXPECT_NE(summary.find(entry), std::string::npos) << entry << " not in\n" << summary;
+  }
 }
 
 }  // namespace

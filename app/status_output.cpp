@@ -48,6 +48,7 @@ std::string statusJson(const devicelink::DeviceState& state) {
   out += ",\"word\":" + jsonString(state.ReportedWordText);
   out += ",\"serial\":" + jsonString(state.SerialNumberText);
   out += ",\"frequency_hz\":" + jsonNumber(state.OutputFrequency);
+  out += ",\"second_item\":" + jsonString(state.SecondItemText);
   out += "}";
   return out;
 }

@@ -15,11 +15,12 @@ namespace app {
 /// "R=50255000.000000Hz F=32F0B146SN000001        10000000.004566 Hz 32F0B146 hex".
 std::string statusText(const devicelink::DeviceState& state);
 
-/// {"time":"...","reference_hz":...,"word":"...","serial":"...","frequency_hz":...},
-/// members always in this order; the time is the state's QueryTime, UTC with
-/// milliseconds. Numbers are written so that they read back as the same
-/// double (shortest round trip); a value that is not finite, which JSON
-/// cannot hold, is null. The word is the one the device reported.
+/// {"time":"...","reference_hz":...,"word":"...","serial":"...","frequency_hz":...,
+/// "second_item":"..."}, members always in this order; the time is the
+/// state's QueryTime, UTC with milliseconds. Numbers are written so that they
+/// read back as the same double (shortest round trip); a value that is not
+/// finite, which JSON cannot hold, is null. The word is the one the device
+/// reported; second_item the reply's second item as it came.
 std::string statusJson(const devicelink::DeviceState& state);
 
 /// A JSON number: the shortest text that reads back as the same double;

@@ -43,12 +43,15 @@ TEST(StatusOutput, TextIsTheScreenLineWithoutItsLeadingBlank) {
 }
 
 // Every object carries the time of the query its values come from, first.
-TEST(StatusOutput, JsonHoldsTheTimeAndTheFourMembers) {
+TEST(StatusOutput, JsonHoldsTheTimeAndTheFiveMembers) {
   devicelink::DeviceState state = decoded("R=50255000.000000Hz F=32F0B146SN000001");
   // 2026-12-22T06:30:00.123Z
   state.QueryTime = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797921000123));
+  // The second item as it came, escaped as the serial field is.
+  state.SecondItemText = "LOCK=1 \"T\"\\\x1b";
   EXPECT_EQ(statusJson(state), R"({"time":"2026-12-22T06:30:00.123Z","reference_hz":50255000,"word":"32F0B146",)"
-                               R"("serial":"SN000001","frequency_hz":10000000.004565809})");
+                               R"("serial":"SN000001","frequency_hz":10000000.004565809,)"
+                               R"("second_item":"LOCK=1 \"T\"\\\u001b"})");
   // The word as reported, not the recomputed one; a short reply, no serial.
   devicelink::DeviceState lower = decoded("R=50255000.000000Hz F=32f0b146");
   EXPECT_EQ(statusJson(lower).substr(0, 89),

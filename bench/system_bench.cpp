@@ -11,12 +11,15 @@
 //                                     output drained from the terminal
 //   system_bench peak-rss             VmHWM after a session of every kind of key
 //   system_bench first-byte COUNT     fork/exec to the first byte on the serial line
+//   system_bench port-checks COUNT    opening the port with its checks of the
+//                                     process table, and the same open without them
 //   system_bench wine-step-latency COUNT  step-latency for fe5680a.exe under Wine
 //                                     (bench/run-windows), as a ratio to the wire time
 //
 // Every wait has a time limit; every process started here is ended and reaped
 // here, by its pid.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -29,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +46,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/posix/posix_serial_port.h"
 
 extern char** environ;
 
@@ -620,10 +626,50 @@ int firstByte(int count) {
   return 0;
 }
 
+// The port's checks of the process table (who has it as controlling
+// terminal, who has it open, what lock holders have open) in one pass, timed
+// in process: the same open of a pseudo-terminal with the machine's process
+// table and with an empty one, alternately, the median of each.
+int portChecks(int count) {
+  TempDir dir;
+  const std::string locks = dir.file("locks");
+  const std::string empty = dir.file("no-processes");
+  if (::mkdir(locks.c_str(), 0755) != 0 || ::mkdir(empty.c_str(), 0755) != 0) die("mkdir failed");
+  int master = -1, slave = -1;
+  char name[256] = {};
+  if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) die("openpty failed");
+  std::vector<double> with, without;
+  for (int i = 0; i < count; ++i) {
+    for (const bool checks : {true, false}) {
+      const auto t0 = Clock::now();
+      platform::OpenResult opened = platform::openPosixSerialPort(name, {locks, checks ? "/proc" : empty});
+      const auto t1 = Clock::now();
+      if (!opened.port) die("the port did not open: " + opened.reason);
+      opened.port->close();
+      (checks ? with : without).push_back(seconds(t1 - t0));
+    }
+  }
+  ::close(slave);
+  ::close(master);
+  ::rmdir(locks.c_str());
+  ::rmdir(empty.c_str());
+  int processes = 0;
+  if (DIR* table = ::opendir("/proc")) {
+    while (const dirent* entry = ::readdir(table)) processes += std::isdigit(static_cast<unsigned char>(entry->d_name[0])) != 0;
+    ::closedir(table);
+  }
+  const double a = median(with) * 1e3, b = median(without) * 1e3;
+  std::printf("port_open_checked_ms %.3f\nport_open_unchecked_ms %.3f\nport_checks_ratio %.2f\n"
+              "port_checks_processes %d\nport_checks_ms_at_250 %.3f\n",
+              a, b, a / b, processes, processes > 0 ? (a - b) * 250.0 / processes : 0.0);
+  return 0;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: system_bench idle-cpu SECONDS | busy-cpu SECONDS | step-latency COUNT |\n"
                "                    status-rate COUNT | peak-rss | first-byte COUNT |\n"
+               "                    port-checks COUNT |\n"
                "                    wine-step-latency COUNT\n");
   return 2;
 }
@@ -636,6 +682,7 @@ int run(std::string_view mode, double arg) {
   if (mode == "status-rate" && arg >= 1) return statusRate(static_cast<int>(arg));
   if (mode == "peak-rss") return peakRss();
   if (mode == "first-byte" && arg >= 1) return firstByte(static_cast<int>(arg));
+  if (mode == "port-checks" && arg >= 1) return portChecks(static_cast<int>(arg));
   return usage();
 }
 

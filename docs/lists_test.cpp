@@ -15,6 +15,8 @@
 
 #include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/screens.h"
+#include "link/number_input.h"
 #include "numentry/entry_words.h"
 
 namespace {
@@ -291,6 +293,34 @@ TEST(KeyLists, ManualPageNamesExactlyTheKeyTable) {
 TEST(KeyLists, ReadmeNamesExactlyTheKeyTable) {
   EXPECT_TRUE(sameEntries(readmeKeys(linesOf(FE5680A_README)), tableKeys(),
                           std::string("the key table in ") + FE5680A_README));
+}
+
+// The keyboard's own messages, a paste refused and an entry abandoned, as
+// the program writes them: listed under DIAGNOSTICS and said in the README.
+TEST(MessageLists, ManualAndReadmeHoldTheKeyboardsMessages) {
+  // The tags of DIAGNOSTICS, each whole: a message is one tag.
+  std::set<std::string> diagnostics;
+  bool inSection = false;
+  bool tag = false;
+  for (const std::string& line : linesOf(FE5680A_MANUAL)) {
+    if (line.starts_with(".SH")) inSection = line == ".SH DIAGNOSTICS";
+    if (inSection && tag && line.starts_with(".B ")) {
+      std::string text;
+      for (const std::string& argument : roffArguments(line.substr(3))) {
+        if (!text.empty()) text += ' ';
+        text += unescapedRoff(argument);
+      }
+      diagnostics.insert(text);
+    }
+    tag = line == ".TP";
+  }
+  std::string readme;
+  for (const std::string& line : linesOf(FE5680A_README)) readme += line + " ";
+  for (std::string_view message : {app::kPasteRefused, devicelink::kEntryAbandoned}) {
+    EXPECT_TRUE(diagnostics.contains(std::string(message)))
+        << "\"" << message << "\" is no message under DIAGNOSTICS in " << FE5680A_MANUAL;
+    EXPECT_NE(readme.find(message), std::string::npos) << "\"" << message << "\" in " << FE5680A_README;
+  }
 }
 
 TEST(KeyLists, ReadersSeeEveryKeyAndOnlyKeys) {

@@ -305,6 +305,8 @@ const char* endName(numentry::EntryEnd end) {
       return "Done";
     case numentry::EntryEnd::EndProgram:
       return "EndProgram";
+    case numentry::EntryEnd::Abandoned:
+      return "Abandoned (Ctrl-C at the prompt)";
     case numentry::EntryEnd::EndOfInput:
       return "EndOfInput (the entry wanted more lines than the example gives)";
   }

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "link/device_io.h"
 #include "link/entry_commands.h"
@@ -85,6 +88,84 @@ TEST_F(CommandReporting, TheKeysStillQueryTheStatusAfterARefusal) {
   EXPECT_NE(screen.transcript().find(" hex\n"), std::string::npos);
 }
 
+// What an earlier run left on the line: the tail of its status reply. The
+// item read is not the device's form, so the rest, this query's own reply
+// included, is dropped once the line is quiet, and "S" asked again.
+TEST_F(CommandReporting, StatusNotInTheDevicesFormIsAskedForAgainOnceTheLineIsQuiet) {
+  port->serve("00Hz F=32F0B146SN000001\r\nLOCK=1\r\n");
+  const auto before = port->now;
+  queryStatus(session);
+  EXPECT_EQ(port->lines, (std::vector<std::string>{"S", "S"}));
+  EXPECT_EQ(session.device.StatusText, "R=50255000.000000Hz F=32F0B146SN000001");
+  EXPECT_EQ(session.device.SecondItemText, "D=0");
+  EXPECT_EQ(port->now - before, DeviceLink::kQuietGap);
+  EXPECT_EQ(screen.transcript(), "");
+}
+
+// After a change, the item behind the acknowledgement is not the status:
+// the one asked for again shows the word the device took.
+TEST_F(CommandReporting, StatusAfterAChangeIsTheDevicesEvenBehindAnExtraItem) {
+  start();
+  port->answerNextStatus("EXTRA\r\n");
+  step(session, 1, StepDirection::Up);
+  EXPECT_EQ(port->lines, (std::vector<std::string>{"F=32F0B147SN000001", "S", "S"}));
+  EXPECT_EQ(session.device.ReportedWordText, "32F0B147");
+}
+
+// A device that never answers in its form hears "S" three times, then the
+// program ends with error 5 and the last reply's reason; the state is the
+// one before. --every gets the reason instead of the end.
+TEST_F(CommandReporting, StatusNeverInTheDevicesFormIsErrorFiveAfterThreeTries) {
+  start();
+  const DeviceState before = session.device;
+  for (int i = 0; i < 3; ++i) port->answerNextStatus("R=50255000.000000Hz F=32f0b146SN000001\r\nD=0\r\n");
+  EXPECT_EQ(endsWith([&] { queryStatus(session); }), kUnusableArgument);
+  EXPECT_EQ(port->lines, (std::vector<std::string>{"S", "S", "S"}));
+  EXPECT_EQ(screen.transcript(),
+            "\n{FG 7 BG 0}Error 5 at pgm-ctr: queryStatus (status reply has no word of 8 digits 0-9 or A-F in "
+            "characters 23 to 30: '32f0b146'; \"S\" sent 3 times)\n");
+  EXPECT_EQ(session.device.StatusText, before.StatusText);
+  EXPECT_EQ(session.device.QueryTime, before.QueryTime);
+
+  port->lines.clear();
+  for (int i = 0; i < 3; ++i) port->answerNextStatus("#$%R=50255000.000000Hz F=32F0B146SN000001\r\nD=0\r\n");
+  EXPECT_EQ(queryStatusOrFault(session),
+            "status reply has no reference above 0 Hz in characters 3 to 17: '%R=50255000.000'; \"S\" sent 3 times");
+  EXPECT_EQ(port->lines, (std::vector<std::string>{"S", "S", "S"}));
+  // The next query is answered in the device's form again.
+  EXPECT_EQ(queryStatusOrFault(session), std::nullopt);
+  EXPECT_EQ(session.device.ReportedWordText, "32F0B146");
+}
+
+// A line that never falls quiet: each wait ends at the reply deadline of
+// its "S", so the whole query is bounded, and still only three are sent.
+TEST_F(CommandReporting, QuietWaitEndsAtTheReplyDeadline) {
+  start();
+  port->byteDelay = std::chrono::milliseconds(10);
+  std::string chatter;
+  for (int i = 0; i < 2000; ++i) chatter += "junk\r\n";
+  port->serve(chatter);
+  const auto before = port->now;
+  EXPECT_EQ(endsWith([&] { queryStatus(session); }), kUnusableArgument);
+  EXPECT_EQ(port->lines, (std::vector<std::string>{"S", "S", "S"}));
+  const auto took = port->now - before;
+  EXPECT_GE(took, 3 * DeviceLink::kReplyDeadline);
+  EXPECT_LE(took, 3 * DeviceLink::kReplyDeadline + std::chrono::milliseconds(100));
+}
+
+// The keys take the reply as it comes, as ever: no second "S".
+TEST_F(CommandReporting, TheKeysTakeTheStatusReplyAsItComes) {
+  session.reporting = Reporting::Screen;
+  port->answerNextStatus("R=50255000.000000Hz F=32f0b146SN000001\r\nD=0\r\n");
+  queryStatus(session);
+  EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
+  EXPECT_EQ(session.device.ReportedWordText, "32f0b146");
+  port->lines.clear();
+  port->serve("LOCK=1\r\n");
+  EXPECT_EQ(endsWith([&] { queryStatus(session); }), kUnusableArgument);
+  EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
+}
+
 std::chrono::system_clock::time_point fixedTime() {
   return std::chrono::sys_days(std::chrono::year(2026) / 12 / 22) + std::chrono::hours(6) +
          std::chrono::milliseconds(123);
@@ -110,6 +191,23 @@ TEST_F(SessionLogging, EveryLineSentAndItemReceivedInOrder) {
                                 t + "< D=0",
                                 t + "> E",
                                 t + "< OK",
+                                t + "> S",
+                                t + "< R=50255000.000000Hz F=32F0B146SN000001",
+                                t + "< D=0",
+                            }));
+}
+
+// What is dropped while waiting for a quiet line is logged too, as one
+// line: the log shows everything that came.
+TEST_F(SessionLogging, WhatIsDroppedUnreadIsLoggedInOneLine) {
+  session.reporting = Reporting::Command;
+  port->serve("4146SN000001\r\nD=0\r\n");
+  queryStatus(session);
+  const std::string t = "2026-12-22T06:00:00.123Z ";
+  EXPECT_EQ(logFile->lines, (std::vector<std::string>{
+                                t + "> S",
+                                t + "< 4146SN000001",
+                                t + "- \\x0aD=0\\x0d\\x0aR=50255000.000000Hz F=32F0B146SN000001\\x0d\\x0aD=0\\x0d\\x0a",
                                 t + "> S",
                                 t + "< R=50255000.000000Hz F=32F0B146SN000001",
                                 t + "< D=0",

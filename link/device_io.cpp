@@ -46,9 +46,18 @@ void openPort(Session& session, const std::string& path, const std::string& port
       if (std::optional<platform::DeviceAccess> access = platform::deviceAccess(path)) {
         hint = permissionHint(platform::pathTarget(path), *access);
       }
+    } else if (opened.holder.pid != 0) {
+      hint = inUseHint(opened.holder);
     }
     fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink,
                portText + ": " + std::string(causeOf(opened.reason, path)), hint);
+  }
+  // The port is ours, but serial programs that look for lock files will
+  // not know it: the user should.
+  if (!opened.warning.empty()) {
+    session.console.write(portText + ": " + opened.warning +
+                          "; programs that look for lock files will not see the port in use");
+    session.console.endLine();
   }
   session.link = std::make_unique<DeviceLink>(std::move(opened.port), portText);
 }
@@ -141,6 +150,15 @@ std::string readReplyItem(Session& session, Place place) {
   }
   fatalError(session, kDeviceIoError, place,
              onPort(session, failure.empty() ? "read failed" : failure));
+}
+
+void discardUntilQuiet(Session& session, Place place) {
+  DeviceLink::Discarded dropped = session.link->discardUntilQuiet();
+  if (!dropped.bytes.empty()) logExchange(session, LogDirection::Discarded, dropped.bytes, place);
+  if (dropped.failed) {
+    fatalError(session, kDeviceIoError, place,
+               onPort(session, dropped.reason.empty() ? "read failed" : dropped.reason));
+  }
 }
 
 }  // namespace devicelink

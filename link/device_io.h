@@ -43,4 +43,10 @@ void sendCommand(Session& session, std::string_view command, Place place);
 /// code 26.
 std::string readReplyItem(Session& session, Place place);
 
+/// Drops what the device sends until the line has been quiet for
+/// DeviceLink::kQuietGap, at most until the reply deadline of the last
+/// command; what was dropped goes into the session log. Error 57 on a
+/// failure or hang-up.
+void discardUntilQuiet(Session& session, Place place);
+
 }  // namespace devicelink

@@ -69,6 +69,28 @@ ItemRead DeviceLink::receiveItem(platform::Console& screen, std::string& failure
   return scanItem(source, false);
 }
 
+DeviceLink::Discarded DeviceLink::discardUntilQuiet() {
+  using std::chrono::milliseconds;
+  Discarded discarded;
+  for (;;) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline_ - now_());
+    if (left <= milliseconds{0}) return discarded;
+    platform::ReadResult r = port_->readByte(std::min(kQuietGap, left));
+    switch (r.kind) {
+      case platform::ReadResult::Kind::Byte:
+        if (discarded.bytes.size() < kDiscardedKept) discarded.bytes.push_back(static_cast<char>(r.byte));
+        break;
+      case platform::ReadResult::Kind::TimedOut:
+        // Cut short by the deadline is no quiet gap, but the wait is over.
+        return discarded;
+      case platform::ReadResult::Kind::Failed:
+        discarded.failed = true;
+        discarded.reason = std::move(r.reason);
+        return discarded;
+    }
+  }
+}
+
 void DeviceLink::close() { port_->close(); }
 
 }  // namespace devicelink

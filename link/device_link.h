@@ -2,6 +2,7 @@
 // DeviceLink: the open serial channel to the device and its framing.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,21 @@ class DeviceLink {
   /// read fails. `screen` is flushed when the device keeps the program
   /// waiting (kFlushAfter).
   ItemRead receiveItem(platform::Console& screen, std::string& failure);
+
+  /// How long the line must stay quiet before a reply counts as over: a
+  /// reply's characters come about 1 ms apart at 9600 baud.
+  static constexpr std::chrono::milliseconds kQuietGap{50};
+  /// The most of what discardUntilQuiet drops that it gives back.
+  static constexpr std::size_t kDiscardedKept = 4096;
+
+  struct Discarded {
+    bool failed = false;  ///< the port failed or hung up (`reason` says how)
+    std::string bytes;    ///< the first kDiscardedKept bytes dropped
+    std::string reason;
+  };
+  /// Drops whatever arrives until nothing has come for kQuietGap, or until
+  /// the reply deadline of the last command has passed.
+  Discarded discardUntilQuiet();
   /// Lowers DTR and closes the port.
   void close();
 

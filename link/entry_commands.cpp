@@ -31,13 +31,17 @@ std::optional<std::string> referenceText(double reference) {
 
 void enterOutputFrequency(Session& session) {
   writeAtColumn2(session, std::string(22, ' ') + "Decimal Output Frequency ");
-  sendFrequencyCommand(session, enterNumber(session, session.device.OutputFrequency));
+  if (std::optional<double> target = enterNumber(session, session.device.OutputFrequency)) {
+    sendFrequencyCommand(session, *target);
+  }
 }
 
 void enterReferenceFrequency(Session& session) {
   writeAtColumn2(session, std::string(22, ' ') + "Decimal Reference Frequency ");
   session.console.moveToColumn(5);
-  setReferenceFrequency(session, enterNumber(session, session.device.ReferenceFrequency));
+  if (std::optional<double> reference = enterNumber(session, session.device.ReferenceFrequency)) {
+    setReferenceFrequency(session, *reference);
+  }
 }
 
 void setReferenceFrequency(Session& session, double reference) {
@@ -54,7 +58,7 @@ void storeInEeprom(Session& session) { changeDevice(session, kStoreInEeprom, Pla
 
 void enterSerialNumber(Session& session) {
   writeAtColumn2(session, std::string(13, ' ') + "The Serial Number ");
-  setSerialNumber(session, enterText(session));
+  if (std::optional<std::string> typed = enterText(session)) setSerialNumber(session, *typed);
 }
 
 void setSerialNumber(Session& session, const std::string& typed) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "link/link_test_support.h"
+#include "link/number_input.h"
 #include "link/program_end.h"
+#include "link/tuning.h"
 
 namespace devicelink {
 namespace {
@@ -70,6 +72,37 @@ TEST_F(EntryCommandsTest, ReferenceEntryWindow) {
   EXPECT_EQ(port->lines, std::vector<std::string>{"S"});
   EXPECT_NE(screen.transcript().find("Should be in the range of 50255000Hz to 50255100Hz\n"),
             std::string::npos);
+}
+
+// Ctrl-C while the line of F, R, N or M is typed gives the entry up: a
+// message line, the status query as after a refusal, and nothing else sent
+// or changed; also on the fresh line after a failed one.
+TEST_F(EntryCommandsTest, CtrlCAbandonsEveryEntry) {
+  struct Case {
+    const char* name;
+    void (*operation)(Session&);
+    const char* keys;
+  } cases[] = {
+      {"F", enterOutputFrequency, "10000000\x03"},
+      {"F after a failed line", enterOutputFrequency, "DROP DROP\r5\x03"},
+      {"R", enterReferenceFrequency, "50255050\x03"},
+      {"N", enterSerialNumber, "X\x03"},
+      {"N with nothing typed", enterSerialNumber, "\x03"},
+      {"M", editMultiplier, "16\x03"},
+  };
+  for (const Case& c : cases) {
+    start();
+    const float multiplier = session.tuning.IncDecMultiplier;
+    screen.typeKeys(c.keys);
+    screen.typeLine("S");  // what follows stays for the command loop
+    c.operation(session);
+    EXPECT_EQ(port->lines, std::vector<std::string>{"S"}) << c.name;
+    EXPECT_NE(screen.transcript().find("\n" + std::string(kEntryAbandoned) + "\n"), std::string::npos)
+        << c.name << ": " << screen.transcript();
+    EXPECT_EQ(session.tuning.IncDecMultiplier, multiplier) << c.name;
+    EXPECT_EQ(screen.keysLeft(), 2u) << c.name;
+    while (screen.keysLeft() > 0) screen.pollKey();
+  }
 }
 
 TEST_F(EntryCommandsTest, EndOfInputInsideAnEntryEndsAsQuit) {

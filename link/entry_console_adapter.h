@@ -2,6 +2,8 @@
 // The interpreter's narrow console, served by the program's console: the
 // link's operations and their tests read typed input through it.
 
+#include <utility>
+
 #include "numentry/entry_console.h"
 #include "platform/console.h"
 
@@ -16,7 +18,15 @@ class EntryConsoleAdapter : public numentry::EntryConsole {
   void print(std::string_view text) override { console_.write(text); }
   void endLine() override { console_.endLine(); }
   void clearScreen() override { console_.clearScreen(); }
-  std::optional<std::string> readLine() override { return console_.readLine(kMaxLine); }
+  numentry::EntryLine readLine() override {
+    platform::TypedLine line = console_.readLine(kMaxLine);
+    switch (line.end) {
+      case platform::TypedLine::End::Enter: return numentry::EntryLine::entered(std::move(line.text));
+      case platform::TypedLine::End::Abandoned: return numentry::EntryLine::abandoned();
+      case platform::TypedLine::End::EndOfInput: break;
+    }
+    return numentry::EntryLine::endOfInput();
+  }
   bool breakRequested() override { return console_.breakRequested(); }
 
  private:

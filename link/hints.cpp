@@ -36,4 +36,13 @@ std::string noConfigurationHint(bool commandMode) {
          "  10000000";
 }
 
+std::string inUseHint(const platform::PortHolder& holder) {
+  const std::string process =
+      "Process " + std::to_string(holder.pid) + (holder.program.empty() ? "" : " (" + holder.program + ")");
+  if (holder.lockFile.empty()) return process + " has the port open: end that program first,\nor name another port.";
+  return process + " holds the lock file " + holder.lockFile +
+         ":\nend that program first. If that process does not use the port (its\n"
+         "number was reused after a crash), remove the lock file.";
+}
+
 }  // namespace devicelink

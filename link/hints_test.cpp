@@ -35,5 +35,17 @@ TEST(Hints, PermissionDeniedSaysWhichGroupAndHowToJoinIt) {
   }
 }
 
+// A port in use or locked names who has it and what to do: end that
+// program, or remove a lock file whose PID has been reused.
+TEST(Hints, PortInUseNamesTheProgramAndWhatToDo) {
+  EXPECT_EQ(inUseHint({4242, "minicom", ""}),
+            "Process 4242 (minicom) has the port open: end that program first,\nor name another port.");
+  EXPECT_EQ(inUseHint({4242, "minicom", "/var/lock/LCK..ttyUSB0"}),
+            "Process 4242 (minicom) holds the lock file /var/lock/LCK..ttyUSB0:\n"
+            "end that program first. If that process does not use the port (its\n"
+            "number was reused after a crash), remove the lock file.");
+  EXPECT_TRUE(inUseHint({4242, "", "/var/lock/LCK..ttyUSB0"}).starts_with("Process 4242 holds the lock file "));
+}
+
 }  // namespace
 }  // namespace devicelink

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "link/hints.h"
 #include "link/screen_text.h"
 #include "link/session.h"
+#include "platform/closing_window.h"
 
 namespace devicelink {
 
@@ -21,10 +23,7 @@ std::string_view placeName(Place place) {
   return "?";
 }
 
-void fatalError(Session& session, int number, Place place, std::string_view detail, std::string_view hint) {
-  platform::Console& console = session.console;
-  console.endLine();
-  console.setColours(7, 0);
+std::string errorLine(int number, Place place, std::string_view detail) {
   std::string message = "Error " + std::to_string(number) + " at pgm-ctr: ";
   message += placeName(place);
   if (!detail.empty()) {
@@ -33,6 +32,14 @@ void fatalError(Session& session, int number, Place place, std::string_view deta
     message += screenSafe(detail);
     message += ")";
   }
+  return message;
+}
+
+void fatalError(Session& session, int number, Place place, std::string_view detail, std::string_view hint) {
+  platform::Console& console = session.console;
+  console.endLine();
+  console.setColours(7, 0);
+  const std::string message = errorLine(number, place, detail);
   console.write(message);
   console.endLine();
   // The error line stays first and as it is; the remedy follows.
@@ -41,6 +48,13 @@ void fatalError(Session& session, int number, Place place, std::string_view deta
     console.write(screenSafe(hint.substr(0, end)));
     console.endLine();
     hint = end == std::string_view::npos ? std::string_view() : hint.substr(end + 1);
+  }
+  // A window made for the program alone would take the message with it.
+  if (platform::consoleWindowClosesAtExit()) {
+    console.write(kCloseWindowPrompt);
+    console.endLine();
+    console.flush();
+    platform::waitForKeyToClose();
   }
   console.flush();
   throw ProgramEnd{number, false};

@@ -4,6 +4,7 @@
 // Operations end the program by throwing ProgramEnd; main catches it, so the
 // stack unwinds and every guard (raw terminal mode above all) is undone.
 
+#include <string>
 #include <string_view>
 
 namespace devicelink {
@@ -48,11 +49,16 @@ struct ProgramEnd {
   bool asQuit = false;
 };
 
-/// Moves to a new line, sets light grey on black, writes
 /// "Error <number> at pgm-ctr: <place>" followed by " (<detail>)" when there
-/// is a detail (through screenSafe), then the lines of `hint` (what the user
+/// is a detail (through screenSafe): the line fatalError writes.
+std::string errorLine(int number, Place place, std::string_view detail = {});
+
+/// Moves to a new line, sets light grey on black, writes the errorLine,
+/// then the lines of `hint` (what the user
 /// can do about it, lines separated by "\n") below it, and ends the program
-/// with the error number as exit status.
+/// with the error number as exit status. In a console window that closes
+/// with the program (platform::consoleWindowClosesAtExit) it first writes
+/// kCloseWindowPrompt and waits for a key.
 [[noreturn]] void fatalError(Session& session, int number, Place place,
                              std::string_view detail = {}, std::string_view hint = {});
 

@@ -30,6 +30,7 @@ struct DeviceState {
   std::string SerialNumberText;  ///< positions 31-38; key N replaces it
   double OutputFrequency = 0;    ///< Hz, from the reported word
   std::string ShownWordText;     ///< the word recomputed from OutputFrequency
+  std::string SecondItemText;    ///< the reply's second item; never shown
   /// When the reply these values come from was read (UTC), for the times
   /// command mode prints.
   std::chrono::system_clock::time_point QueryTime{};

@@ -25,7 +25,11 @@ std::string utcTimestamp(std::chrono::system_clock::time_point when) {
 std::string sessionLogLine(std::chrono::system_clock::time_point when, LogDirection direction,
                            std::string_view text) {
   std::string line = utcTimestamp(when);
-  line += direction == LogDirection::Sent ? " > " : " < ";
+  switch (direction) {
+    case LogDirection::Sent: line += " > "; break;
+    case LogDirection::Received: line += " < "; break;
+    case LogDirection::Discarded: line += " - "; break;
+  }
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == '\\') {

@@ -14,9 +14,12 @@ namespace devicelink {
 /// ISO 8601 in UTC with milliseconds (truncated): "2026-12-22T06:30:00.123Z".
 std::string utcTimestamp(std::chrono::system_clock::time_point when);
 
-enum class LogDirection { Sent, Received };
+/// Discarded: bytes dropped unread while waiting for the line to fall quiet
+/// (command mode, after a reply not in the device's form).
+enum class LogDirection { Sent, Received, Discarded };
 
-/// The timestamp, a blank, ">" for sent or "<" for received, a blank, and
+/// The timestamp, a blank, ">" for sent, "<" for received or "-" for
+/// discarded, a blank, and
 /// the text with every byte outside printable ASCII written as \xNN (two
 /// lower-case hex digits, as the simulator logs) and a backslash as "\\",
 /// so that one line holds one item and reads back unambiguously. No line
@@ -25,7 +28,8 @@ std::string sessionLogLine(std::chrono::system_clock::time_point when, LogDirect
                            std::string_view text);
 
 /// The session log (--log): every line sent to the device and every reply
-/// item received, one line each, written out at once.
+/// item received, one line each, written out at once; also what was
+/// discarded unread, one line each time.
 class SessionLog {
  public:
   using Clock = std::chrono::system_clock::time_point (*)();

@@ -53,6 +53,8 @@ TEST(SessionLog, LineMarksDirectionAndEscapesWhatIsNotPrintable) {
       // from an escaped byte.
       {LogDirection::Received, "\\x41", "2026-12-22T06:30:00.123Z < \\\\x41"},
       {LogDirection::Sent, " ~!\"#,", "2026-12-22T06:30:00.123Z >  ~!\"#,"},
+      // Bytes dropped unread: their line ends stay in the one line.
+      {LogDirection::Discarded, "\nD=0\r\n", "2026-12-22T06:30:00.123Z - \\x0aD=0\\x0d\\x0a"},
   };
   for (const Case& c : cases) EXPECT_EQ(sessionLogLine(when, c.direction, c.text), c.line);
 }

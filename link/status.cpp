@@ -97,17 +97,67 @@ std::string statusLine(const DeviceState& state) {
   return line;
 }
 
-void queryStatus(Session& session) {
-  sendCommand(session, kStatusQuery, Place::QueryStatus);
-  std::string statusText = readReplyItem(session, Place::QueryStatus);
-  const auto replied = std::chrono::system_clock::now();
-  readReplyItem(session, Place::QueryStatus);
-  if (!decodeStatus(statusText, session.device)) {
-    fatalError(session, kUnusableArgument, Place::QueryStatus,
-               "status reply of " + std::to_string(statusText.size()) +
-                   " characters has no 8-digit word");
+namespace {
+
+std::string tooShortForTheWord(std::string_view statusText) {
+  return "status reply of " + std::to_string(statusText.size()) + " characters has no 8-digit word";
+}
+
+}  // namespace
+
+std::optional<std::string> statusFormFault(std::string_view statusText) {
+  constexpr std::size_t kShortest = 30;
+  if (statusText.size() < kShortest) return tooShortForTheWord(statusText);
+  const std::string_view reference = positions(statusText, 3, 17);
+  const double value = numentry::NumberValue(reference);
+  if (numentry::NumberTextLength(reference) == 0 || !(value > 0) || !std::isfinite(value)) {
+    return "status reply has no reference above 0 Hz in characters 3 to 17: '" + std::string(reference) + "'";
   }
-  session.device.QueryTime = replied;
+  const std::string_view word = positions(statusText, 23, 30);
+  if (!isDeviceWordText(word)) {
+    return "status reply has no word of 8 digits 0-9 or A-F in characters 23 to 30: '" + std::string(word) + "'";
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+/// The whole of one status query: "S", its two items and the device state
+/// from them. In command mode a reply not in the device's form is asked
+/// for again, and after the last try its reason is given back.
+std::optional<std::string> runStatusQuery(Session& session) {
+  const bool strict = session.reporting == Reporting::Command;
+  for (int ask = 1;; ++ask) {
+    sendCommand(session, kStatusQuery, Place::QueryStatus);
+    std::string statusText = readReplyItem(session, Place::QueryStatus);
+    const auto replied = std::chrono::system_clock::now();
+    if (strict) {
+      if (std::optional<std::string> fault = statusFormFault(statusText)) {
+        // The rest of whatever this was (an earlier run's reply, stray
+        // bytes) would be read as the next answer.
+        discardUntilQuiet(session, Place::QueryStatus);
+        if (ask < kStatusAsks) continue;
+        return *fault + "; \"S\" sent " + std::to_string(kStatusAsks) + " times";
+      }
+    }
+    std::string secondItem = readReplyItem(session, Place::QueryStatus);
+    if (!decodeStatus(statusText, session.device)) {
+      fatalError(session, kUnusableArgument, Place::QueryStatus, tooShortForTheWord(statusText));
+    }
+    session.device.SecondItemText = std::move(secondItem);
+    session.device.QueryTime = replied;
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> queryStatusOrFault(Session& session) { return runStatusQuery(session); }
+
+void queryStatus(Session& session) {
+  if (std::optional<std::string> fault = runStatusQuery(session)) {
+    fatalError(session, kUnusableArgument, Place::QueryStatus, *fault);
+  }
   if (session.reporting == Reporting::Command) return;
   session.console.moveToColumn(2);
   session.console.write(statusLine(session.device));

@@ -2,6 +2,7 @@
 // The status query, the program's only way of learning the device's state,
 // and the way every change of the device ends in one.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,33 @@ namespace devicelink {
 struct Session;
 struct DeviceState;
 
-/// Sends "S", reads two items (the second is discarded), sets every value
-/// of session.device from the first and writes one status line from column
-/// 2 (not in command mode, Reporting::Command); QueryTime is when the first
-/// item had been read. A first item shorter than 30
-/// characters ends the program with error 5 before anything is written.
+/// Sends "S", reads two items (the second is kept as SecondItemText, never
+/// shown), sets every value of session.device from the first and writes one
+/// status line from column 2 (not in command mode, Reporting::Command);
+/// QueryTime is when the first item had been read. A first item shorter than
+/// 30 characters ends the program with error 5 before anything is written.
+///
+/// In command mode a first item not in the device's form (statusFormFault),
+/// such as what an earlier run left on the line, is not taken: once the line
+/// has been quiet for DeviceLink::kQuietGap (discardUntilQuiet), "S" is sent
+/// again, kStatusAsks times in all at most; then error 5 with the reason,
+/// session.device unchanged. No answer at all is error 24 at once, as ever.
 void queryStatus(Session& session);
+
+/// How often command mode sends "S" for one status query at most.
+inline constexpr int kStatusAsks = 3;
+
+/// queryStatus in command mode for a caller that goes on after a status
+/// that kStatusAsks replies did not give in the device's form: the reason
+/// (as error 5 would name it) instead of the end of the program, with
+/// session.device unchanged. Every other failure ends the program.
+std::optional<std::string> queryStatusOrFault(Session& session);
+
+/// What keeps a first reply item from being the device's own status, as
+/// command mode requires: at least 30 characters, positions 3 to 17 starting
+/// with a number text worth more than 0, positions 23 to 30 eight
+/// characters 0-9 or A-F. nullopt when it is; otherwise the reason.
+std::optional<std::string> statusFormFault(std::string_view statusText);
 
 /// Every change of the device goes this way: `command` sent, its one reply
 /// item (the device's acknowledgement) read and dropped, then the status

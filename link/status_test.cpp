@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "link/session.h"
 
@@ -142,6 +144,48 @@ TEST(DecodeStatus, ShortWordFailsAfterTakingTheReference) {
   EXPECT_EQ(s.ReferenceFrequency, 50255001.0);
   EXPECT_EQ(s.ReportedWordText, "32F0B14");
   EXPECT_FALSE(decodeStatus("", s));
+}
+
+// Command mode's rule for a status in the device's own form: what passes,
+// and for what fails, the reason that names the fault.
+TEST(StatusFormFault, TakesTheDevicesFormAndNamesWhatIsWrong) {
+  struct Case {
+    const char* reply;
+    std::optional<std::string> fault;
+  } cases[] = {
+      {"R=50255000.000000Hz F=32F0B146SN000001", std::nullopt},
+      // 30 characters: no serial field, still the device's form.
+      {"R=50255000.000000Hz F=32F0B146", std::nullopt},
+      {"R=50255000.5Hz   Hz F=00000000", std::nullopt},
+      {"R=  50255000.000Hz F=7FFFFFFF", "status reply of 29 characters has no 8-digit word"},
+      {"R=  50255000.000Hz  F=7FFFFFFF", std::nullopt},
+      {"R=&H2FED8F8      Hz F=32F0B146SN000001", std::nullopt},
+      // Words from 2^31 up are the device's form too: what they mean is
+      // the program's concern.
+      {"R=50255000.000000Hz F=FFFFFFFFSN000001", std::nullopt},
+      {"", "status reply of 0 characters has no 8-digit word"},
+      {"LOCK=1 TEMP=40.0C VDC=15.0", "status reply of 26 characters has no 8-digit word"},
+      // A reply whose head was lost: the fields sit elsewhere.
+      {"=50255000.000000Hz F=32F0B146SN000001",
+       "status reply has no word of 8 digits 0-9 or A-F in characters 23 to 30: '2F0B146S'"},
+      {"#$%R=50255000.000000Hz F=32F0B146SN000001",
+       "status reply has no reference above 0 Hz in characters 3 to 17: '%R=50255000.000'"},
+      {"R=xxxxxxxxxxxxxxxHz F=32F0B146SN000001",
+       "status reply has no reference above 0 Hz in characters 3 to 17: 'xxxxxxxxxxxxxxx'"},
+      {"R=0.0000000000000Hz F=32F0B146SN000001",
+       "status reply has no reference above 0 Hz in characters 3 to 17: '0.0000000000000'"},
+      {"R=-50255000.00000Hz F=32F0B146SN000001",
+       "status reply has no reference above 0 Hz in characters 3 to 17: '-50255000.00000'"},
+      {"R=1D999          Hz F=32F0B146SN000001",
+       "status reply has no reference above 0 Hz in characters 3 to 17: '1D999          '"},
+      {"R=50255000.000000Hz F=32f0b146SN000001",
+       "status reply has no word of 8 digits 0-9 or A-F in characters 23 to 30: '32f0b146'"},
+      {"R=50255000.000000Hz F=32F0B14 SN000001",
+       "status reply has no word of 8 digits 0-9 or A-F in characters 23 to 30: '32F0B14 '"},
+      {"R=50255000.000000Hz F=-0000001SN000001",
+       "status reply has no word of 8 digits 0-9 or A-F in characters 23 to 30: '-0000001'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statusFormFault(c.reply), c.fault) << c.reply;
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ void editMultiplier(Session& session) {
                 numentry::NumberText(static_cast<double>(session.tuning.IncDecMultiplier), 7) + " ");
   console.endLine();
   console.write(std::string(39, ' ') + "Inc/Dec Multiplyer ");
-  double value = enterNumber(session, static_cast<double>(session.tuning.IncDecMultiplier));
+  const std::optional<double> entered =
+      enterNumber(session, static_cast<double>(session.tuning.IncDecMultiplier));
+  if (!entered) return;
+  const double value = *entered;
   if (std::fabs(value) < kFloatRoundsToInfinity) {
     session.tuning.IncDecMultiplier = static_cast<float>(value);
   } else {

@@ -12,6 +12,8 @@ void FakeEntryConsole::type(std::string line) { lines_.push_back({std::move(line
 
 void FakeEntryConsole::typeWithBreak(std::string line) { lines_.push_back({std::move(line), true}); }
 
+void FakeEntryConsole::abandonLine() { lines_.push_back({{}, false, true}); }
+
 void FakeEntryConsole::print(std::string_view text) { transcript_ += text; }
 
 void FakeEntryConsole::endLine() { transcript_ += '\n'; }
@@ -21,15 +23,16 @@ void FakeEntryConsole::clearScreen() {
   ++clears_;
 }
 
-std::optional<std::string> FakeEntryConsole::readLine() {
+EntryLine FakeEntryConsole::readLine() {
   if (breakPending_) breakMissed_ = true;
   breakPending_ = false;
-  if (lines_.empty()) return std::nullopt;
+  if (lines_.empty()) return EntryLine::endOfInput();
   Line line = std::move(lines_.front());
   lines_.pop_front();
   ++linesRead_;
+  if (line.abandoned) return EntryLine::abandoned();
   breakPending_ = line.withBreak;
-  return std::move(line.text);
+  return EntryLine::entered(std::move(line.text));
 }
 
 bool FakeEntryConsole::breakRequested() {

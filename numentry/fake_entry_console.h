@@ -24,6 +24,8 @@ class FakeEntryConsole : public EntryConsole {
   /// Queues a line during whose run the break key is pressed: the first
   /// breakRequested after it was read gives true.
   void typeWithBreak(std::string line);
+  /// Queues a line the operator abandons while typing it.
+  void abandonLine();
 
   /// breakRequested gives false for its first `calls` calls, true after.
   void breakAfter(int calls) { breakAfterCalls_ = calls; }
@@ -42,13 +44,14 @@ class FakeEntryConsole : public EntryConsole {
   void print(std::string_view text) override;
   void endLine() override;
   void clearScreen() override;
-  std::optional<std::string> readLine() override;
+  EntryLine readLine() override;
   bool breakRequested() override;
 
  private:
   struct Line {
     std::string text;
     bool withBreak = false;
+    bool abandoned = false;
   };
 
   std::deque<Line> lines_;

@@ -59,11 +59,12 @@ EntryEnd NumberEntry::run(double start, double referenceFrequency) {
     // at 1 does, at -1) for whoever looks at the state next.
     st_.RP = 0;
     st_.SP = 1;
-    std::optional<std::string> item = readTypedItem(*st_.console);
-    if (!item) return EntryEnd::EndOfInput;
+    const EntryLine item = readTypedItem(*st_.console);
+    if (item.end == EntryLine::End::EndOfInput) return EntryEnd::EndOfInput;
+    if (item.end == EntryLine::End::Abandoned) return EntryEnd::Abandoned;
     st_.I.assign(startText);
     st_.I += ' ';
-    st_.I += *item;
+    st_.I += item.text;
     st_.IP = 1;
     st_.W1 = 0;
     enterLevel(st_);

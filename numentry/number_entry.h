@@ -10,7 +10,7 @@
 
 namespace numentry {
 
-enum class EntryEnd { Done, EndProgram, EndOfInput };
+enum class EntryEnd { Done, EndProgram, Abandoned, EndOfInput };
 
 /// One object holds the interpreter's state for the whole run of the
 /// program: S, R, LastX and RandomSeed carry over from one entry to the next.
@@ -22,8 +22,10 @@ class NumberEntry {
   /// "REF" pushes. Prints nothing before reading the line.
   /// Done: the line was interpreted to its end; the caller takes top().
   /// EndProgram: "BYE" or "STOP" ran (the caller ends the program with status
-  /// 0; nothing after it ran). EndOfInput: the console's readLine gave nullopt
-  /// (the caller ends the program as the quit key does).
+  /// 0; nothing after it ran). Abandoned: the operator gave the entry up
+  /// while typing its line (nothing of it ran). EndOfInput: the console's
+  /// readLine found the input ended (the caller ends the program as the quit
+  /// key does).
   /// A line that fails ("STACK EMPTY", "IF?", "DIVISION BY ZERO", ...) prints
   /// its message on a line of its own and a new line is read with the same
   /// start value; the caller sees nothing of it.

@@ -104,6 +104,22 @@ TEST(NumberEntry, EndOfInputEndsTheEntry) {
   EXPECT_EQ(d.console.transcript(), "STACK EMPTY\n");
 }
 
+// An abandoned line ends the entry at once, also on the fresh line after a
+// failed one; nothing of it runs, and the next entry starts afresh.
+TEST(NumberEntry, AnAbandonedLineEndsTheEntry) {
+  EntryDriver d;
+  d.console.abandonLine();
+  EXPECT_EQ(d.entry.run(7, 0), EntryEnd::Abandoned);
+  d.console.type("DROP DROP");
+  d.console.abandonLine();
+  d.console.type("1 +");
+  EXPECT_EQ(d.entry.run(7, 0), EntryEnd::Abandoned);
+  EXPECT_EQ(d.console.transcript(), "STACK EMPTY\n");
+  EXPECT_EQ(d.console.linesLeft(), 1u);
+  EXPECT_EQ(d.entry.run(7, 0), EntryEnd::Done);
+  EXPECT_EQ(d.top(), 8);
+}
+
 TEST(NumberEntry, ByeAndStopEndAtOnce) {
   struct Case {
     std::string line;

@@ -23,10 +23,10 @@ TypedItem splitTypedItem(std::string_view line) {
 
 std::string firstTypedItem(std::string_view line) { return splitTypedItem(line).item; }
 
-std::optional<std::string> readTypedItem(EntryConsole& console) {
-  const std::optional<std::string> line = console.readLine();
-  if (!line) return std::nullopt;
-  return firstTypedItem(*line);
+EntryLine readTypedItem(EntryConsole& console) {
+  EntryLine line = console.readLine();
+  if (line.end == EntryLine::End::Enter) line.text = firstTypedItem(line.text);
+  return line;
 }
 
 }  // namespace numentry

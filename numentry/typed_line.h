@@ -23,8 +23,8 @@ struct TypedItem {
 };
 TypedItem splitTypedItem(std::string_view line);
 
-/// Reads one line at the cursor (no prompt) and gives its first item.
-/// nullopt when the input has ended.
-std::optional<std::string> readTypedItem(EntryConsole& console);
+/// Reads one line at the cursor (no prompt) and gives its first item as the
+/// line's text; an abandoned line or the end of input as readLine gave it.
+EntryLine readTypedItem(EntryConsole& console);
 
 }  // namespace numentry

@@ -61,10 +61,10 @@ TEST(SplitTypedItemTest, GivesWhatTheItemRuleDrops) {
 
 TEST(ReadTypedItemTest, ReadsOneLinePerCallWithoutPrompting) {
   FakeEntryConsole console({"  10,20", "\"N123\" rest", ""});
-  EXPECT_EQ(readTypedItem(console), "10");
-  EXPECT_EQ(readTypedItem(console), "N123");
-  EXPECT_EQ(readTypedItem(console), "");
-  EXPECT_EQ(readTypedItem(console), std::nullopt);
+  EXPECT_EQ(readTypedItem(console), EntryLine::entered("10"));
+  EXPECT_EQ(readTypedItem(console), EntryLine::entered("N123"));
+  EXPECT_EQ(readTypedItem(console), EntryLine::entered(""));
+  EXPECT_EQ(readTypedItem(console), EntryLine::endOfInput());
   EXPECT_TRUE(console.transcript().empty());
 }
 

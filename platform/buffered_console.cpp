@@ -74,10 +74,11 @@ void BufferedConsole::endLine() { put("\r\n"); }
 
 void BufferedConsole::feedBytes(std::string_view bytes) {
   if (bytes.empty()) return;
-  decoder_.feed(bytes);
+  const auto now = std::chrono::steady_clock::now();
+  decoder_.feed(bytes, now);
   // Any byte settles an earlier Esc, so a pending Esc now is a new one.
   if (decoder_.escapePending()) {
-    escapeSince_ = std::chrono::steady_clock::now();
+    escapeSince_ = now;
   } else {
     escapeSince_.reset();
   }
@@ -137,9 +138,9 @@ void BufferedConsole::waitForKey() {
   }
 }
 
-std::optional<std::string> BufferedConsole::readLine(std::size_t maxLength) {
+TypedLine BufferedConsole::readLine(std::size_t maxLength) {
   auto& queue = decoder_.keys();
-  std::optional<std::string> line = readEditedLine(
+  TypedLine line = readEditedLine(
       maxLength, history_, [this](std::string_view text) { put(text); }, [this] { endLine(); },
       [this, &queue]() -> std::optional<std::string> {
         waitForKey();
@@ -148,9 +149,9 @@ std::optional<std::string> BufferedConsole::readLine(std::size_t maxLength) {
         queue.pop_front();
         return key;
       });
-  if (line) flush();
+  if (line.end != TypedLine::End::EndOfInput) flush();
   // Without a screen no line is run, cut off or not: nobody saw it typed.
-  if (screenLost_) return std::nullopt;
+  if (screenLost_) return TypedLine::endOfInput();
   return line;
 }
 

@@ -32,7 +32,7 @@ namespace platform {
 /// sequence to arrive, and is the Esc key after that; pollKey waits it out,
 /// breakRequested never waits. Once the input has ended (endInput) pollKey
 /// gives EndOfInput every time and readLine gives the partial line, or
-/// nullopt when nothing was typed on it.
+/// EndOfInput when nothing was typed on it.
 ///
 /// Nothing here prints errors or ends the program.
 class BufferedConsole : public Console {
@@ -60,7 +60,7 @@ class BufferedConsole : public Console {
   /// Line editing as LineEditor, sharing one history across calls. Keys come
   /// from the same queue as pollKey's, typed-ahead keys first. Without a
   /// screen no line is given, cut off or not.
-  std::optional<std::string> readLine(std::size_t maxLength) final;
+  TypedLine readLine(std::size_t maxLength) final;
   /// Esc or Ctrl-C among the keys arrived so far. Never waits: an Esc still
   /// pending at the end counts once it has been pending for 25 ms. When the
   /// keys are typed live (keysTypedLive) every key typed ahead, read or not,

@@ -100,7 +100,7 @@ TEST(BufferedConsole, FailedWriteLosesTheScreenAndEndsTheInput) {
   ScriptedConsole console({"12\r"});
   console.screenFails = true;
   console.write("prompt");
-  EXPECT_FALSE(console.readLine(10).has_value());
+  EXPECT_EQ(console.readLine(10), TypedLine::endOfInput());
   EXPECT_TRUE(console.screenLost());
   EXPECT_FALSE(console.outputPending());
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
@@ -111,7 +111,7 @@ TEST(BufferedConsole, FailedWriteLosesTheScreenAndEndsTheInput) {
 
 TEST(BufferedConsole, ReadLineEchoesAndGivesThePartialLineAtTheEnd) {
   ScriptedConsole console({"4", "2"});
-  EXPECT_EQ(console.readLine(10), std::optional<std::string>("42"));
+  EXPECT_EQ(console.readLine(10), TypedLine::entered("42"));
   EXPECT_EQ(console.screen, "42\r\n");
 }
 

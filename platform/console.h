@@ -2,9 +2,10 @@
 // The text console the program draws on and reads keys from.
 
 #include <cstddef>
-#include <optional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -13,9 +14,27 @@ struct KeyPoll {
   enum class Kind { Nothing, Key, EndOfInput };
   Kind kind = Kind::Nothing;
   /// For Kind::Key: one character, or a character of code 0 followed by the
-  /// PC scan code of an extended key (arrows, Home, F1...).
+  /// PC scan code of an extended key (arrows, Home, F1...), or a paste: code
+  /// 0, 0xFF and the pasted bytes (pasteKey, platform/key_decoder.h).
   std::string text;
 };
+
+/// What Console::readLine gives: the line, or why there is none.
+struct TypedLine {
+  enum class End {
+    Enter,       ///< Enter ended the line, or the end of the input cut it off
+    Abandoned,   ///< Ctrl-C: the operator gave the entry up
+    EndOfInput,  ///< the input ended before a key of the line was typed
+  };
+  End end = End::EndOfInput;
+  std::string text;  ///< the line, for Enter
+
+  static TypedLine entered(std::string text) { return {End::Enter, std::move(text)}; }
+  static TypedLine abandoned() { return {End::Abandoned, {}}; }
+  static TypedLine endOfInput() { return {End::EndOfInput, {}}; }
+  friend bool operator==(const TypedLine&, const TypedLine&) = default;
+};
+void PrintTo(const TypedLine& line, std::ostream* out);
 
 /// An 80-column text screen that scrolls at the bottom, plus the keyboard.
 /// Output may be buffered; it is flushed before any wait for input.
@@ -43,11 +62,12 @@ class Console {
   /// Blocks, using no CPU, until pollKey has something to give.
   virtual void waitForKey() = 0;
   /// Reads one line with echo and simple editing; at most maxLength
-  /// characters. Enter ends it and moves to the next line. nullopt when the
-  /// input ended before a key of the line was typed (input that is not a
+  /// characters. Enter ends it and moves to the next line; so does Ctrl-C,
+  /// which abandons it (End::Abandoned, the text dropped). EndOfInput when
+  /// the input ended before a key of the line was typed (input that is not a
   /// terminal ran out, or the terminal hung up); a line the end of input cut
   /// off is given as if Enter had ended it.
-  virtual std::optional<std::string> readLine(std::size_t maxLength) = 0;
+  virtual TypedLine readLine(std::size_t maxLength) = 0;
   /// True when Esc or Ctrl-C has been typed since the last call; that key is
   /// consumed. On a terminal the keys typed ahead are dropped with it, as a
   /// shell drops them on Ctrl-C; scripted keys (a pipe, a file) stay queued
@@ -58,7 +78,7 @@ class Console {
 
   /// True once the screen has failed for good (a pipe whose reader ended, a
   /// terminal gone): nothing more is written, and from then on the input
-  /// counts as ended (pollKey EndOfInput, readLine nullopt, breakRequested
+  /// counts as ended (pollKey EndOfInput, readLine EndOfInput, breakRequested
   /// true), so that every wait and every long computation comes to an end.
   virtual bool screenLost() const { return false; }
 };

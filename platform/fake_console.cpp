@@ -75,8 +75,8 @@ void FakeConsole::waitForKey() {
   while (!script_.empty() && script_.front().key.empty()) script_.pop_front();
 }
 
-std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
-  std::optional<std::string> line = readEditedLine(
+TypedLine FakeConsole::readLine(std::size_t maxLength) {
+  TypedLine line = readEditedLine(
       maxLength, history_, [this](std::string_view text) { write(text); }, [this] { endLine(); },
       [this]() -> std::optional<std::string> {
         waitForKey();  // skips the pauses
@@ -85,7 +85,7 @@ std::optional<std::string> FakeConsole::readLine(std::size_t maxLength) {
         script_.pop_front();
         return key;
       });
-  if (screenLost_) return std::nullopt;
+  if (screenLost_) return TypedLine::endOfInput();
   return line;
 }
 

@@ -25,8 +25,8 @@ namespace platform {
 /// Input: the queued keys in order. A pause makes pollKey give Nothing; keys
 /// queued after it have "not been typed yet": breakRequested does not see
 /// them, waitForKey and readLine skip the pause. When the script is used up
-/// the input has ended: pollKey gives EndOfInput, readLine nullopt (or the
-/// partial line, as PosixTerminal does).
+/// the input has ended: pollKey gives EndOfInput, readLine EndOfInput (or
+/// the partial line, as PosixTerminal does).
 class FakeConsole : public Console {
  public:
   /// Queues every character of `keys` as a key of its own.
@@ -62,7 +62,7 @@ class FakeConsole : public Console {
   void endLine() override;
   KeyPoll pollKey() override;
   void waitForKey() override;
-  std::optional<std::string> readLine(std::size_t maxLength) override;
+  TypedLine readLine(std::size_t maxLength) override;
   bool breakRequested() override;
   void flush() override { ++flushes_; }
   bool screenLost() const override { return screenLost_; }

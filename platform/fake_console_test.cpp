@@ -34,14 +34,14 @@ TEST(FakeConsole, PlaysKeysPausesAndLinesInOrder) {
   console.typeKeys("q");
 
   EXPECT_EQ(console.pollKey().text, "F");
-  EXPECT_EQ(console.readLine(255), "13");
+  EXPECT_EQ(console.readLine(255), TypedLine::entered("13"));
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::Nothing);
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::Nothing);
   EXPECT_EQ(console.pollKey().text, extendedKey(scan::kF1));
   EXPECT_EQ(console.keysLeft(), 1u);
   EXPECT_EQ(console.pollKey().text, "q");
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
-  EXPECT_EQ(console.readLine(255), std::nullopt);
+  EXPECT_EQ(console.readLine(255), TypedLine::endOfInput());
   EXPECT_EQ(console.transcript(), "12\b \b3\n");
 }
 
@@ -51,9 +51,9 @@ TEST(FakeConsole, ReadLineSkipsPausesKeepsHistoryAndEndsPartialLines) {
   console.pause();
   console.typeKey(extendedKey(scan::kUp));
   console.typeKeys("\r7");
-  EXPECT_EQ(console.readLine(255), "1 2 +");
-  EXPECT_EQ(console.readLine(255), "1 2 +");
-  EXPECT_EQ(console.readLine(255), "7");  // the script ended mid-line
+  EXPECT_EQ(console.readLine(255), TypedLine::entered("1 2 +"));
+  EXPECT_EQ(console.readLine(255), TypedLine::entered("1 2 +"));
+  EXPECT_EQ(console.readLine(255), TypedLine::entered("7"));  // the script ended mid-line
   EXPECT_EQ(console.lines(), (std::vector<std::string>{"1 2 +", "1 2 +", "7"}));
 }
 
@@ -81,7 +81,7 @@ TEST(FakeConsole, ALostScreenEndsTheInput) {
   console.loseScreen();
   EXPECT_TRUE(console.screenLost());
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
-  EXPECT_EQ(console.readLine(255), std::nullopt);
+  EXPECT_EQ(console.readLine(255), TypedLine::endOfInput());
   EXPECT_TRUE(console.breakRequested());
 }
 

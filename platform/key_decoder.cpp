@@ -8,7 +8,30 @@ namespace {
 
 constexpr char kEsc = 27;
 constexpr char kBel = 7;
+constexpr char kCan = 0x18;
+constexpr char kSub = 0x1A;
+constexpr unsigned char kSt = 0x9C;
+constexpr unsigned char kC1Csi = 0x9B;
+constexpr unsigned char kC1Ss3 = 0x8F;
+constexpr unsigned char kPasteMark = 0xFF;
 constexpr std::size_t kMaxParams = 16;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+bool isC1(unsigned char b) { return b >= 0x80 && b <= 0x9F; }
+bool isContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+
+/// The bytes that follow a UTF-8 lead byte (0xC3..0xF4; 0xC2 is read apart).
+int continuationsAfter(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+/// DCS, SOS, OSC, PM and APC as single bytes: a string follows.
+bool isC1StringIntroducer(unsigned char b) {
+  return b == 0x90 || b == 0x98 || b == 0x9D || b == 0x9E || b == 0x9F;
+}
 
 bool isParameterOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
 bool isFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
@@ -112,6 +135,19 @@ std::string extendedKey(unsigned char scanCode) {
   return key;
 }
 
+std::string pasteKey(std::string_view pasted) {
+  std::string key = extendedKey(kPasteMark);
+  key.append(pasted);
+  return key;
+}
+
+std::optional<std::string_view> pastedText(std::string_view key) {
+  if (key.size() < 2 || key[0] != '\0' || static_cast<unsigned char>(key[1]) != kPasteMark) {
+    return std::nullopt;
+  }
+  return key.substr(2);
+}
+
 unsigned char scan::altKey(char byte) {
   // PC scan codes of Alt+letter follow the rows of the keyboard.
   static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
@@ -136,6 +172,15 @@ void KeyDecoder::emit(std::string key) {
 }
 
 void KeyDecoder::ground(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  if (utf8Left_ > 0 && isContinuation(b)) {
+    // Part of a character ("\xc4\x9b" is a letter), whatever C1 control
+    // the byte alone would be.
+    --utf8Left_;
+    emit(std::string(1, byte));
+    return;
+  }
+  utf8Left_ = 0;
   if (byte == kEsc) {
     afterCr_ = false;
     state_ = State::Escape;
@@ -145,8 +190,34 @@ void KeyDecoder::ground(char byte) {
     afterCr_ = false;
     return;
   }
+  if (b == 0xC2) {
+    // A C1 control in UTF-8, or a character: the next byte tells.
+    afterCr_ = false;
+    state_ = State::Utf8Lead;
+    return;
+  }
+  if (isC1(b)) {
+    afterCr_ = false;
+    control(b);
+    return;
+  }
+  utf8Left_ = continuationsAfter(b);
   emit(std::string(1, byte));
   afterCr_ = byte == '\r';
+}
+
+void KeyDecoder::control(unsigned char byte) {
+  if (byte == kC1Csi || byte == kC1Ss3) {
+    state_ = byte == kC1Csi ? State::Csi : State::Ss3;
+    params_.clear();
+    paramsOverflowed_ = false;
+  } else if (isC1StringIntroducer(byte)) {
+    stringBytes_ = 0;
+    utf8Left_ = 0;
+    state_ = State::String;
+  } else {
+    state_ = State::Ground;  // ST alone, or a control that is no key
+  }
 }
 
 void KeyDecoder::collect(char byte) {
@@ -164,6 +235,10 @@ void KeyDecoder::finishCsi(char final) {
     emit(extendedKey(code));
   } else if (unsigned char pf = pfKey(final); pf && modifierOnly(params_)) {
     emit(extendedKey(pf));
+  } else if (final == '~' && params_ == "200" && fromTerminal_) {
+    pasted_.clear();
+    pasteEndMatched_ = 0;
+    state_ = State::Paste;
   } else if (final == '~') {
     if (unsigned char code2 = tildeKey(first)) emit(extendedKey(code2));
   } else if (final == 'M' && params_.empty()) {
@@ -207,19 +282,85 @@ void KeyDecoder::escape(char byte) {
 }
 
 void KeyDecoder::inString(char byte) {
-  if (byte == kBel) {
+  const auto b = static_cast<unsigned char>(byte);
+  bool ends = false;
+  if (utf8Left_ > 0 && isContinuation(b)) {
+    // Part of a character of the text, unless it makes "\xc2\x9c", ST.
+    --utf8Left_;
+    ends = utf8AfterC2_ && b == kSt;
+  } else {
+    utf8Left_ = continuationsAfter(b);
+    utf8AfterC2_ = b == 0xC2;
+    ends = byte == kBel || byte == kCan || byte == kSub || b == kSt;
+    if (byte == kEsc) {
+      state_ = State::StringEscape;
+      return;
+    }
+  }
+  if (ends) {
+    utf8Left_ = 0;
     state_ = State::Ground;
-  } else if (byte == kEsc) {
-    state_ = State::StringEscape;
   } else if (stringBytes_ < kMaxStringBytes) {
     ++stringBytes_;
   } else {
     // Past the bound: no terminal report is this long, so the bytes are
     // keys again (an introducer that nothing ended must not eat the
     // keyboard for good).
+    utf8Left_ = 0;
     state_ = State::Ground;
     ground(byte);
   }
+}
+
+void KeyDecoder::inPaste(char byte) {
+  if (byte == kPasteEnd[pasteEndMatched_]) {
+    if (++pasteEndMatched_ == kPasteEnd.size()) finishPaste();
+    return;
+  }
+  // What looked like the end was pasted text.
+  std::string_view text = kPasteEnd.substr(0, pasteEndMatched_);
+  pasteEndMatched_ = 0;
+  for (char c : text) {
+    if (pasted_.size() < kMaxStringBytes) pasted_.push_back(c);
+  }
+  if (byte == kPasteEnd[0]) {
+    pasteEndMatched_ = 1;
+  } else if (pasted_.size() < kMaxStringBytes) {
+    pasted_.push_back(byte);
+  }
+}
+
+void KeyDecoder::finishPaste() {
+  state_ = State::Ground;
+  if (pasteEndMatched_ < kPasteEnd.size()) {
+    // Cut off before its end came: what looked like the end was text.
+    for (char c : kPasteEnd.substr(0, pasteEndMatched_)) {
+      if (pasted_.size() < kMaxStringBytes) pasted_.push_back(c);
+    }
+  }
+  pasteEndMatched_ = 0;
+  emit(pasteKey(pasted_));
+  pasted_.clear();
+}
+
+void KeyDecoder::endForSilence() {
+  switch (state_) {
+    case State::String:
+      state_ = State::Ground;
+      break;
+    case State::StringEscape:
+      // Nothing came after the Esc for so long: the Esc key, typed.
+      state_ = State::Ground;
+      emit(std::string(1, kEsc));
+      break;
+    case State::Paste:
+      // The end never came; what did is the paste.
+      finishPaste();
+      break;
+    default:
+      return;
+  }
+  utf8Left_ = 0;
 }
 
 void KeyDecoder::resolveIntroducer() {
@@ -268,6 +409,7 @@ void KeyDecoder::step(char byte) {
       break;
     case State::Introducer:
       stringBytes_ = 0;
+      utf8Left_ = 0;
       state_ = State::String;
       inString(byte);
       break;
@@ -286,17 +428,37 @@ void KeyDecoder::step(char byte) {
     case State::MouseReport:
       if (--mouseBytesLeft_ <= 0) state_ = State::Ground;
       break;
+    case State::Utf8Lead:
+      state_ = State::Ground;
+      if (isC1(b)) {
+        control(b);
+      } else if (isContinuation(b)) {
+        emit("\xc2");  // a character of U+00A0..U+00BF
+        emit(std::string(1, byte));
+      } else {
+        emit("\xc2");
+        ground(byte);
+      }
+      break;
+    case State::Paste:
+      inPaste(byte);
+      break;
   }
 }
 
-void KeyDecoder::feed(std::string_view bytes) {
+void KeyDecoder::feed(std::string_view bytes, Clock::time_point arrival) {
+  if (!bytes.empty() && arrival - lastArrival_ >= kStringSilence) endForSilence();
+  lastArrival_ = arrival;
   for (char byte : bytes) step(byte);
 }
 
 void KeyDecoder::resolvePending() {
   if (state_ == State::Escape) emit(std::string(1, kEsc));
   if (state_ == State::Introducer) resolveIntroducer();
+  if (state_ == State::Utf8Lead) emit("\xc2");
+  if (state_ == State::Paste) finishPaste();
   state_ = State::Ground;
+  utf8Left_ = 0;
 }
 
 }  // namespace platform

@@ -12,6 +12,22 @@ using Keys = std::vector<std::string>;
 
 std::string ext(unsigned char code) { return extendedKey(code); }
 
+std::string visibleBytes(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out.push_back(c);
+    } else {
+      out += "\\x";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    }
+  }
+  return out;
+}
+
 Keys decode(const std::string& bytes, bool fromTerminal = false) {
   KeyDecoder decoder(fromTerminal);
   decoder.feed(bytes);
@@ -72,7 +88,7 @@ const std::vector<Case>& cases() {
        "\x1bP1$r0m\x1b\\1\x1b_Gq=1\x1b\\2\x1b^pm\x07" "3\x1bXS\x1b\\4", {"1", "2", "3", "4"}},
       {"empty strings", "\x1b]\x07\x1bP\x1b\\q", {"q"}},
       {"control bytes inside a string", "\x1b]\r\n\x03\t\x7f\x08S\x07q", {"q"}},
-      {"high bytes inside a string", "\x1b]l\xc3\xa9\x9c\x1b\\q", {"q"}},
+      {"high bytes inside a string", "\x1b]l\xc3\xa9\x9b\x80\xff\x1b\\q", {"q"}},
       {"an Esc sequence ends a string", "\x1b]lbash\x1b[Aq", {ext(72), "q"}},
       {"a string right after a string", "\x1b]1\x1b\\\x1b]2\x07q", {"q"}},
       {"a string left open is dropped", "a\x1b]lSB", {"a"}},
@@ -83,8 +99,69 @@ const std::vector<Case>& cases() {
       {"mouse report and its raw bytes", "\x1b[M SBq\x1b[M!=+r", {"q", "r"}},
       {"modified F1-F4 kept", "\x1b[1;2P\x1b[1;5Q\x1b[1;16R\x1b[S\x1b[1S",
        {ext(59), ext(60), ext(61), ext(62), ext(62)}},
+      // Meta is 9 and up: Meta-F1 is "\x1b[1;10P".
+      {"two-digit modifiers kept", "\x1b[1;10P\x1b[1;13Q\x1b[1;16S",
+       {ext(59), ext(60), ext(62)}},
+      {"cursor reports in row 1 from column 17", "a\x1b[1;17R\x1b[1;40P\x1b[1;99S\x1b[1;20Qb",
+       {"a", "b"}},
+      // The same reports with 8-bit controls, as single bytes and in UTF-8.
+      {"8-bit title report", "a\x9dlBEEF lab\x9c" "b", {"a", "b"}},
+      {"UTF-8 C1 title report", "a\xc2\x9dlBEEF lab\xc2\x9c" "b", {"a", "b"}},
+      {"8-bit OSC holding ]", "\x9d]l title\x9cq", {"q"}},
+      {"8-bit DCS, SOS, PM and APC", "\x90" "1$r0m\x9c" "1\x98S\x07" "2\x9epm\x1b\\3\x9fGq\x9c" "4",
+       {"1", "2", "3", "4"}},
+      {"UTF-8 DCS, SOS, PM and APC",
+       "\xc2\x90x\xc2\x9c" "1\xc2\x98x\x07" "2\xc2\x9ex\x1b\\3\xc2\x9fx\x9c" "4",
+       {"1", "2", "3", "4"}},
+      {"8-bit cursor report", "a\x9b" "12;40R\xc2\x9b" "12;40Rb", {"a", "b"}},
+      {"8-bit CSI and SS3 keys", "\x9b" "A\xc2\x9b" "3~\x8fP\xc2\x8fQ",
+       {ext(72), ext(83), ext(59), ext(60)}},
+      {"other C1 controls are no keys", "a\x80\x85\x8d\x9a\x9c\xc2\x85\xc2\x9c\xc2\x80" "b",
+       {"a", "b"}},
+      {"a string ends at CAN and SUB", "\x1b]0;abc\x18q\x9d" "0;abc\x1ar", {"q", "r"}},
+      {"an Esc sequence ends an 8-bit string", "\x9dlbash\x1b[Aq", {ext(72), "q"}},
+      // A byte that continues a UTF-8 character is none of the C1 controls.
+      {"UTF-8 letters with C1-valued bytes", "\xc4\x9b" "12;40R\xc3\x9dS",
+       {"\xc4", "\x9b", "1", "2", ";", "4", "0", "R", "\xc3", "\x9d", "S"}},
+      {"UTF-8 letters of two to four bytes", "\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x90q",
+       {"\xc2", "\xa0", "\xe2", "\x82", "\xac", "\xf0", "\x9f", "\x98", "\x90", "q"}},
+      {"a UTF-8 letter ending in 0x9C inside a string", "\x1b]l\xc5\x9c x\x07q\x9dl\xc5\x9cx\x9cr",
+       {"q", "r"}},
+      {"0xC2 before a plain byte", "\xc2q", {"\xc2", "q"}},
   };
   return table;
+}
+
+// From a terminal a paste is one key, whatever it holds, also when it comes
+// in pieces; from a pipe or a file the marks are no keys and what stands
+// between them is typed, as before.
+TEST(KeyDecoder, ABracketedPasteFromATerminalIsOneKey) {
+  const Case cases[] = {
+      {"bracketed paste", "a\x1b[200~see the lab\r\nnotes: S E\x1b[201~b",
+       {"a", pasteKey("see the lab\r\nnotes: S E"), "b"}},
+      {"empty paste", "\x1b[200~\x1b[201~q", {pasteKey(""), "q"}},
+      {"sequences inside a paste", "\x1b[200~a\x1b[Ab\x1b[201x~\x1b[20\x1b[201~",
+       {pasteKey("a\x1b[Ab\x1b[201x~\x1b[20")}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes, /*fromTerminal=*/true), c.keys) << c.name;
+    for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+      KeyDecoder decoder(true);
+      decoder.feed(c.bytes.substr(0, split));
+      decoder.feed(c.bytes.substr(split));
+      EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), c.keys)
+          << c.name << ", split after byte " << split;
+    }
+  }
+  EXPECT_EQ(decode("\x1b[200~S E\x1b[201~q"), (Keys{"S", " ", "E", "q"}));
+}
+
+TEST(KeyDecoder, PasteKeysCarryTheirText) {
+  EXPECT_EQ(pastedText(pasteKey("10 MHz\r")), "10 MHz\r");
+  EXPECT_EQ(pastedText(pasteKey("")), "");
+  EXPECT_EQ(pastedText("a"), std::nullopt);
+  EXPECT_EQ(pastedText(ext(72)), std::nullopt);
+  EXPECT_EQ(pastedText(""), std::nullopt);
 }
 
 TEST(KeyDecoder, DecodesTableOfSequences) {
@@ -226,6 +303,103 @@ TEST(KeyDecoder, AStringEndsAtItsBound) {
   EXPECT_EQ(decode("\x1bX" + filler + "\x1b\\q"), (Keys{"q"}));
   // The bound counts each string afresh.
   EXPECT_EQ(decode("\x1b]" + filler.substr(1) + "\x07\x1b_" + filler.substr(1) + "\x07q"), (Keys{"q"}));
+}
+
+// Every string introducer, 7-bit, 8-bit and UTF-8, with every terminator,
+// around a text holding command letters and UTF-8 letters whose second byte
+// is a C1 value ("\xc4\x9b", "\xc5\x9c"): nothing but the keys around it.
+TEST(KeyDecoder, EveryIntroducerWithEveryTerminatorIsDropped) {
+  const std::vector<std::string> introducers = {
+      "\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1bX",
+      "\x9d",  "\x90",  "\x9f",  "\x9e",  "\x98",
+      "\xc2\x9d", "\xc2\x90", "\xc2\x9f", "\xc2\x9e", "\xc2\x98"};
+  const std::vector<std::string> terminators = {"\x07", "\x9c", "\xc2\x9c", "\x1b\\", "\x18", "\x1a"};
+  const std::string text = "0;SBQ E \xc4\x9b\xc5\x9c\xc3\x9d\x9b" "12R";
+  for (const std::string& introducer : introducers) {
+    for (const std::string& terminator : terminators) {
+      const std::string bytes = "a" + introducer + text + terminator + "b";
+      for (bool fromTerminal : {false, true}) {
+        EXPECT_EQ(decode(bytes, fromTerminal), (Keys{"a", "b"})) << visibleBytes(bytes);
+        for (std::size_t split = 1; split < bytes.size(); ++split) {
+          KeyDecoder decoder(fromTerminal);
+          decoder.feed(bytes.substr(0, split));
+          decoder.feed(bytes.substr(split));
+          EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), (Keys{"a", "b"}))
+              << visibleBytes(bytes) << ", split after byte " << split;
+        }
+      }
+    }
+    // An Esc that starts another sequence ends the string too.
+    EXPECT_EQ(decode("a" + introducer + text + "\x1b[Ab"), (Keys{"a", ext(72), "b"}))
+        << visibleBytes(introducer);
+  }
+}
+
+// A string or paste that nothing ends is over once no byte has come for
+// kStringSilence: the next byte is read afresh, so Q quits again.
+TEST(KeyDecoder, AStringOrPasteEndsAfterASilence) {
+  using Clock = KeyDecoder::Clock;
+  const Clock::time_point t0 = Clock::now();
+  const auto silence = KeyDecoder::kStringSilence;
+  const auto justBefore = silence - std::chrono::milliseconds(1);
+  struct TimedCase {
+    std::string opening;
+    std::string later;      // a byte just inside the silence, taken in
+    Keys keysAfterSilence;  // before the Q
+  } cases[] = {
+      {"\x1b]0;abc", "S", {}},  {"\x1bPq", "S", {}},     {"\x9d" "0;abc", "S", {}},
+      {"\xc2\x9dl", "S", {}},  {"\xc2\x98", "S", {}},   {"\x9f", "S", {}},
+      {"\x1b]l\xc5", "", {}},  // inside a UTF-8 letter
+      {"\x1b]0;abc\x1b", "", {"\x1b"}},  // the Esc typed, alone
+      {"\x1b[200~abc", "S", {pasteKey("abcS")}},
+      {"\x1b[200~abc\x1b[20", "", {pasteKey("abc\x1b[20")}},
+  };
+  for (const TimedCase& c : cases) {
+    const bool paste = c.opening.starts_with("\x1b[200~");
+    for (bool fromTerminal : {false, true}) {
+      if (paste && !fromTerminal) continue;
+      KeyDecoder decoder(fromTerminal);
+      decoder.feed(c.opening, t0);
+      decoder.feed(c.later, t0 + justBefore);
+      EXPECT_TRUE(decoder.keys().empty()) << visibleBytes(c.opening);
+      decoder.feed("Q", t0 + justBefore + silence);
+      Keys expected = c.keysAfterSilence;
+      expected.push_back("Q");
+      EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), expected)
+          << visibleBytes(c.opening);
+    }
+  }
+  // Bytes that keep coming keep the string open, however long it lasts.
+  KeyDecoder decoder;
+  decoder.feed("\x1b]l", t0);
+  for (int i = 1; i <= 5; ++i) decoder.feed("S", t0 + i * justBefore);
+  decoder.feed("\x07Q", t0 + 6 * justBefore);
+  EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), Keys{"Q"});
+  // Outside a string a pause changes nothing.
+  KeyDecoder plain;
+  plain.feed("\x1b[1", t0);
+  plain.feed("A", t0 + 2 * silence);
+  EXPECT_EQ(Keys(plain.keys().begin(), plain.keys().end()), Keys{ext(72)});
+}
+
+TEST(KeyDecoder, AnUnfinishedPasteIsDeliveredOnResolve) {
+  KeyDecoder decoder(true);
+  decoder.feed("\x1b[200~10 MHz");
+  EXPECT_TRUE(decoder.keys().empty());
+  EXPECT_FALSE(decoder.escapePending());
+  decoder.resolvePending();
+  decoder.feed("q");
+  EXPECT_EQ(Keys(decoder.keys().begin(), decoder.keys().end()), (Keys{pasteKey("10 MHz"), "q"}));
+}
+
+// A paste of any length is one key holding its first kMaxStringBytes bytes;
+// its end is found past that bound.
+TEST(KeyDecoder, ALongPasteIsKeptUpToTheBound) {
+  const std::string text(KeyDecoder::kMaxStringBytes + 100, 'S');
+  const Keys keys = decode("\x1b[200~" + text + "\x1b[201~q", /*fromTerminal=*/true);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], pasteKey(text.substr(0, KeyDecoder::kMaxStringBytes)));
+  EXPECT_EQ(keys[1], "q");
 }
 
 }  // namespace

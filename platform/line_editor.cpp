@@ -1,5 +1,7 @@
 #include "platform/line_editor.h"
 
+#include <ostream>
+
 #include "platform/key_decoder.h"
 
 namespace platform {
@@ -28,7 +30,22 @@ void LineEditor::replaceWith(const std::string& line) {
   if (!text_.empty()) echo_.echo(text_);
 }
 
+void LineEditor::type(char c) {
+  if (text_.size() >= maxLength_) return;
+  text_.push_back(c);
+  // A tab belongs to the line (it joins tokens); shown as one blank so that
+  // Backspace erases exactly its cell.
+  echo_.echo(c == '\t' ? std::string_view(" ") : std::string_view(&c, 1));
+}
+
 bool LineEditor::press(std::string_view key) {
+  if (std::optional<std::string_view> pasted = pastedText(key)) {
+    for (char c : *pasted) {
+      const auto b = static_cast<unsigned char>(c);
+      if ((b >= 32 && b < 127) || c == '\t') type(c);
+    }
+    return false;
+  }
   if (key.size() == 2 && key[0] == '\0') {
     const auto code = static_cast<unsigned char>(key[1]);
     if (code == scan::kLeft) {
@@ -49,6 +66,11 @@ bool LineEditor::press(std::string_view key) {
     finish();
     return true;
   }
+  if (c == 3) {
+    abandoned_ = true;
+    echo_.endLine();
+    return true;
+  }
   if (c == 8 || c == 127) {
     if (!text_.empty()) {
       text_.pop_back();
@@ -56,14 +78,8 @@ bool LineEditor::press(std::string_view key) {
     }
   } else if (c == 27) {
     eraseAll();
-  } else if (c >= 32 && c < 127 && text_.size() < maxLength_) {
-    text_.push_back(key[0]);
-    echo_.echo(key);
-  } else if (c == '\t' && text_.size() < maxLength_) {
-    // A tab belongs to the line (it joins tokens); shown as one blank so
-    // that Backspace erases exactly its cell.
-    text_.push_back('\t');
-    echo_.echo(" ");
+  } else if ((c >= 32 && c < 127) || c == '\t') {
+    type(key[0]);
   }
   return false;
 }
@@ -73,16 +89,26 @@ void LineEditor::finish() {
   history_.add(text_);
 }
 
-std::optional<std::string> readEditedLine(KeySource& keys, std::size_t maxLength,
-                                          LineHistory& history, LineEcho& echo) {
+TypedLine readEditedLine(KeySource& keys, std::size_t maxLength, LineHistory& history,
+                         LineEcho& echo) {
   LineEditor editor(maxLength, history, echo);
   std::optional<std::string> key = keys.nextKey();
-  if (!key) return std::nullopt;
+  if (!key) return TypedLine::endOfInput();
   for (; key; key = keys.nextKey()) {
-    if (editor.press(*key)) return editor.text();
+    if (editor.press(*key)) {
+      return editor.abandoned() ? TypedLine::abandoned() : TypedLine::entered(editor.text());
+    }
   }
   editor.finish();
-  return editor.text();
+  return TypedLine::entered(editor.text());
+}
+
+void PrintTo(const TypedLine& line, std::ostream* out) {
+  switch (line.end) {
+    case TypedLine::End::Enter: *out << "entered \"" << line.text << '"'; break;
+    case TypedLine::End::Abandoned: *out << "abandoned"; break;
+    case TypedLine::End::EndOfInput: *out << "end of input"; break;
+  }
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
+
 namespace platform {
 
 /// The lines typed so far in this run, newest first, for recall with Up.
@@ -44,6 +46,11 @@ class LineEcho {
 /// - Esc (27) removes the whole line, erasing its echo.
 /// - Enter (13 or 10) finishes the line: endLine(), and a non-empty line goes
 ///   into the history.
+/// - Ctrl-C (3) abandons the line: endLine(); the text stays on the screen
+///   and goes into no history.
+/// - A paste key (pasteKey) types its printable ASCII characters and tabs as
+///   if each were pressed (up to maxLength); its other bytes, line ends
+///   included, are dropped, so only the operator's own Enter ends the line.
 /// - Up replaces the line with the previous line of the history (further back
 ///   on each press), Down with the next newer one and, past the newest, with
 ///   the empty line. The recalled text is edited like typed text.
@@ -53,9 +60,12 @@ class LineEditor {
  public:
   LineEditor(std::size_t maxLength, LineHistory& history, LineEcho& echo);
 
-  /// Applies one key. True when the key finished the line; press() must not
-  /// be called again after that.
+  /// Applies one key. True when the key finished or abandoned the line;
+  /// press() must not be called again after that.
   bool press(std::string_view key);
+
+  /// True once Ctrl-C abandoned the line.
+  bool abandoned() const { return abandoned_; }
 
   /// Finishes the line without Enter (the input ended): echoes the line end
   /// and records the line like Enter does.
@@ -66,6 +76,7 @@ class LineEditor {
  private:
   void eraseAll();
   void replaceWith(const std::string& line);
+  void type(char c);
 
   std::size_t maxLength_;
   LineHistory& history_;
@@ -73,6 +84,7 @@ class LineEditor {
   std::string text_;
   /// How far back Up has gone: 0 is the line being typed, n is entry(n - 1).
   std::size_t recalled_ = 0;
+  bool abandoned_ = false;
 };
 
 /// Where the keys of a line come from.
@@ -85,17 +97,17 @@ class KeySource {
 };
 
 /// The line-reading loop behind every Console::readLine: keys from `keys`
-/// go to a LineEditor until one finishes the line. nullopt when the input
-/// ended before a key of the line; a line the end of input cut off is
-/// finished as Enter would. Keys after the one that finished the line are
-/// not taken.
-std::optional<std::string> readEditedLine(KeySource& keys, std::size_t maxLength,
-                                          LineHistory& history, LineEcho& echo);
+/// go to a LineEditor until one finishes or abandons the line. EndOfInput
+/// when the input ended before a key of the line; a line the end of input
+/// cut off is finished as Enter would. Keys after the one that ended the
+/// line are not taken.
+TypedLine readEditedLine(KeySource& keys, std::size_t maxLength, LineHistory& history,
+                         LineEcho& echo);
 
 /// The same loop for a console that hands in its own steps: `put(text)`
 /// echoes, `endLine()` ends the line, `nextKey()` is KeySource::nextKey.
 template <class Put, class EndLine, class NextKey>
-std::optional<std::string> readEditedLine(std::size_t maxLength, LineHistory& history, Put put,
+TypedLine readEditedLine(std::size_t maxLength, LineHistory& history, Put put,
                                           EndLine endLine, NextKey nextKey) {
   struct Steps : LineEcho, KeySource {
     Steps(Put& p, EndLine& e, NextKey& n) : put(p), end(e), next(n) {}

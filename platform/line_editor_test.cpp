@@ -84,7 +84,7 @@ TEST(LineEditor, EditingKeys) {
       {"Esc removes everything", "abc\x1b" "d\r", 255, "d", "abc" + erase + erase + erase + "d\n"},
       {"Esc on an empty line echoes nothing", "\x1b\r", 255, "", "\n"},
       {"keys past the limit are ignored", "abcd\be\r", 3, "abe", "abc" + erase + "e\n"},
-      {"control characters ignored", "\x03\x01\x1a" "a\r", 255, "a", "a\n"},
+      {"control characters ignored", "\x01\x02\x1a" "a\r", 255, "a", "a\n"},
       {"a tab is kept and shown as a blank", "1\t2\r", 255, "1\t2", "1 2\n"},
       {"Backspace removes a tab", "1\t\b2\r", 255, "12", "1 " + erase + "2\n"},
       {"a tab counts toward the limit", "ab\tc\r", 2, "ab", "ab\n"},
@@ -98,6 +98,62 @@ TEST(LineEditor, EditingKeys) {
     EXPECT_TRUE(t.finished) << c.name;
     EXPECT_EQ(t.line, c.line) << c.name;
     EXPECT_EQ(t.echo, c.echo) << c.name;
+  }
+}
+
+// Ctrl-C gives the line up: it ends there, the text stays on the screen,
+// and nothing of it is kept, not even in the history.
+TEST(LineEditor, CtrlCAbandonsTheLine) {
+  for (const char* script : {"12\x03", "\x03", "~U\x03"}) {
+    LineHistory history;
+    type("old\r", history);
+    RecordingEcho echo;
+    LineEditor editor(255, history, echo);
+    bool ended = false;
+    for (const std::string& key : keys(script)) {
+      ended = editor.press(key);
+      if (ended) break;
+    }
+    EXPECT_TRUE(ended) << script;
+    EXPECT_TRUE(editor.abandoned()) << script;
+    EXPECT_TRUE(echo.screen.ends_with("\n")) << script;
+    EXPECT_EQ(history.size(), 1u) << script;
+  }
+  LineHistory history;
+  const Typed t = type("12\x03" "34\r", history);
+  EXPECT_TRUE(t.finished);
+  EXPECT_EQ(t.echo, "12\n");
+  EXPECT_EQ(history.size(), 0u);
+}
+
+// A paste types its characters, but no line end in it ends the line: only
+// the operator's own Enter does.
+TEST(LineEditor, APasteIsTypedWithoutItsLineEnds) {
+  struct Case {
+    const char* name;
+    std::string pasted;
+    std::size_t maxLength;
+    std::string line;
+  } cases[] = {
+      {"line ends dropped", "0 MHz\r\n2\n", 255, "10 MHz2"},
+      {"up to the limit", "23456", 4, "1234"},
+      {"tabs kept, controls and non-ASCII dropped", "\t\x01\xc3\xa9\x03\x1b" "2\x7f\b", 255, "1\t2"},
+      {"an empty paste", "", 255, "1"},
+  };
+  for (const Case& c : cases) {
+    LineHistory history;
+    RecordingEcho echo;
+    LineEditor editor(c.maxLength, history, echo);
+    EXPECT_FALSE(editor.press("1"));
+    EXPECT_FALSE(editor.press(pasteKey(c.pasted))) << c.name;
+    EXPECT_FALSE(editor.abandoned()) << c.name;
+    EXPECT_EQ(editor.text(), c.line) << c.name;
+    std::string shown = c.line;
+    for (char& ch : shown) {
+      if (ch == '\t') ch = ' ';
+    }
+    EXPECT_EQ(echo.screen, shown) << c.name;
+    EXPECT_TRUE(editor.press("\r")) << c.name;
   }
 }
 
@@ -198,14 +254,15 @@ struct ScriptKeys : KeySource {
 TEST(ReadEditedLine, StopsAtEnterAndFinishesALineTheInputCutOff) {
   struct Case {
     const char* script;
-    std::optional<std::string> line;
+    TypedLine line;
     const char* echo;
     std::size_t keysTaken;
   } cases[] = {
-      {"", std::nullopt, "", 0},
-      {"12\r34", "12", "12\n", 3},   // the keys after Enter stay for the next read
-      {"12\b3", "13", "12\b \b3\n", 4},  // cut off: finished as Enter would
-      {"~H", "", "\n", 1},          // an ignored key still starts the line
+      {"", TypedLine::endOfInput(), "", 0},
+      {"12\r34", TypedLine::entered("12"), "12\n", 3},   // the keys after Enter stay for the next read
+      {"12\b3", TypedLine::entered("13"), "12\b \b3\n", 4},  // cut off: finished as Enter would
+      {"~H", TypedLine::entered(""), "\n", 1},          // an ignored key still starts the line
+      {"12\x03" "34\r", TypedLine::abandoned(), "12\n", 3},  // the keys after Ctrl-C stay too
   };
   for (const Case& c : cases) {
     LineHistory history;
@@ -215,7 +272,8 @@ TEST(ReadEditedLine, StopsAtEnterAndFinishesALineTheInputCutOff) {
     EXPECT_EQ(readEditedLine(source, 255, history, echo), c.line) << c.script;
     EXPECT_EQ(echo.screen, c.echo) << c.script;
     EXPECT_EQ(source.next, c.keysTaken) << c.script;
-    EXPECT_EQ(history.size(), c.line && !c.line->empty() ? 1u : 0u) << c.script;
+    EXPECT_EQ(history.size(), c.line.end == TypedLine::End::Enter && !c.line.text.empty() ? 1u : 0u)
+        << c.script;
   }
 }
 

@@ -36,12 +36,25 @@ class SerialPort {
   virtual void close() = 0;
 };
 
+/// Who holds a port that was refused as in use or locked, as far as the
+/// system tells.
+struct PortHolder {
+  long pid = 0;              ///< 0: unknown
+  std::string program;       ///< its name, where known
+  std::string lockFile;      ///< the lock file it holds the port by, or empty
+};
+
 struct OpenResult {
   std::unique_ptr<SerialPort> port;  ///< null on failure
   std::string reason;                ///< on failure: path and cause
   /// On a failed open(2): its errno (EACCES, ENOENT, ...), so that the caller
   /// can say what to do; 0 for the other refusals.
   int openError = 0;
+  /// On a port in use or locked by another program: who, where known.
+  PortHolder holder;
+  /// On success: what the user should know about how the port is held
+  /// (no lock file could be made), or empty.
+  std::string warning;
 };
 
 /// The highest COM port number a configuration may name (Windows numbers
@@ -82,18 +95,25 @@ struct PortOptions {
 };
 
 /// Opens `path` as a raw 9600 8N1 line with DTR raised and RTS lowered, no
-/// flow control, taking an exclusive lock. Refuses, before setting or
+/// flow control, for this program alone. Refuses, before setting or
 /// writing anything, what is not a terminal, the program's own terminal (that
 /// of descriptors 0-2 or the controlling terminal, by whatever name), the
 /// console and the virtual terminals, a terminal that is the controlling
 /// terminal of any running process, and a port another program holds: by a
-/// UUCP lock file naming a live process (see uucp_lock.h), or by flock. The
+/// UUCP lock file naming a live process (see uucp_lock.h), by flock, or by
+/// having it open (POSIX: any process whose open files this one may see,
+/// except the other end of a pseudo-terminal, which holds its master side).
+/// Once open, nobody but the system's administrator can open it beside us
+/// (POSIX: TIOCEXCL; Windows: no sharing). The
 /// reason is "<path>: " and the cause: the system's error text, "not a
 /// serial port (not a terminal)", "the program's own terminal, not a serial
 /// port", "the console or a virtual terminal, not a serial port", "the
 /// controlling terminal of process <pid> (<name>), not a serial port",
-/// "locked by process <pid> (<lock file>)" or "in use by another program".
-/// Where the lock directory takes no file, the flock alone guards the port.
+/// "locked by process <pid> (<lock file>)", "in use by another program:
+/// process <pid> (<name>)" or, where nothing tells who, "in use by another
+/// program". Where the lock directory takes no file, the flock alone guards
+/// the port; where a lock file cannot be made for another reason, `warning`
+/// says why.
 /// What was waiting in either direction is discarded once the line is set
 /// up; received bytes with a framing or parity fault, and breaks, are
 /// dropped. The port's settings as found are put back, and the lock file

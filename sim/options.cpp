@@ -85,6 +85,142 @@ std::string faultHelp() {
 // A ceiling on --delay-ms that still covers any sensible test: ten minutes.
 constexpr std::int64_t kMaxDelayMs = 600'000;
 
+/// One option: its names ("--help, -h"), the value it takes (empty: none),
+/// its lines in --help and what it does with the value. An error is one line;
+/// empty means the option was taken. The parser and --help read these rows,
+/// so an option is added here and nowhere else in this file.
+struct OptionRow {
+  std::string_view names;
+  std::string_view valueName;
+  std::string_view help;  ///< lines of the help column, split at '\n'
+  std::string (*take)(Options&, std::string_view value);
+
+  bool takesValue() const { return !valueName.empty(); }
+  std::string usage() const {
+    std::string text(names);
+    if (takesValue()) text.append(" ").append(valueName);
+    return text;
+  }
+  bool isNamed(std::string_view option) const {
+    for (std::string_view rest = names; !rest.empty();) {
+      const std::size_t comma = rest.find(", ");
+      if (rest.substr(0, comma) == option) return true;
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+    }
+    return false;
+  }
+};
+
+// The column the help texts of the option list start in.
+constexpr std::size_t kOptionTextColumn = 24;
+
+std::string pathOption(std::string_view option, std::string_view value, std::string& into) {
+  if (value.empty()) return std::string(option) + " needs a path";
+  into = value;
+  return {};
+}
+
+std::string pathOption(std::string_view option, std::string_view value,
+                       std::optional<std::string>& into) {
+  std::string path;
+  std::string error = pathOption(option, value, path);
+  if (error.empty()) into = std::move(path);
+  return error;
+}
+
+constexpr auto kOptionRows = std::to_array<OptionRow>({
+    {"--link", "PATH", "where to put the symbolic link (required)",
+     [](Options& o, std::string_view v) { return pathOption("--link", v, o.linkPath); }},
+    {"--background", "",
+     "return once the link is made, leaving the simulator\n"
+     "running in a session of its own; prints its PID",
+     [](Options& o, std::string_view) {
+       o.background = true;
+       return std::string();
+     }},
+    {"--reference", "DECIMAL", "initial reference in Hz (default 50255000), below 10^8",
+     [](Options& o, std::string_view v) {
+       const std::optional<std::int64_t> micro = parseMicroHertz(v);
+       if (!micro) {
+         return "--reference: '" + std::string(v) +
+                "' is not a decimal number of hertz below 100000000";
+       }
+       o.initial.referenceMicroHertz = *micro;
+       return std::string();
+     }},
+    {"--word", "HEX", "initial word, 8 hex digits (default 32F0B146)",
+     [](Options& o, std::string_view v) {
+       const std::optional<std::uint32_t> word = parseHex8(v);
+       if (!word) return "--word: '" + std::string(v) + "' is not 8 hex digits";
+       o.initial.word = *word;
+       return std::string();
+     }},
+    {"--serial", "TEXT", "initial serial field (default SN000001), cut/padded to 8",
+     [](Options& o, std::string_view v) {
+       o.initial.serial = serialField(v);
+       return std::string();
+     }},
+    {"--no-serial", "", "the first \"S\" item ends with the word (30 characters)",
+     [](Options& o, std::string_view) {
+       o.behaviour.serialInStatus = false;
+       return std::string();
+     }},
+    {"--eeprom", "FILE",
+     "EEPROM copy: loaded at start if it exists (it overrides\n"
+     "--reference, --word and --serial), written by \"E\"\n"
+     "(through a symbolic link: into the file it leads to)",
+     [](Options& o, std::string_view v) { return pathOption("--eeprom", v, o.eepromPath); }},
+    {"--pace", "", "9600-baud pacing: 1/960 s per character both ways",
+     [](Options& o, std::string_view) {
+       o.pace = true;
+       return std::string();
+     }},
+    {"--log", "FILE",
+     "append every command line received, without its CR, as\n"
+     "one line; \"\\\" is written \"\\\\\", bytes outside 0x20..0x7E\n"
+     "as \"\\xNN\" (lower-case hex)",
+     [](Options& o, std::string_view v) { return pathOption("--log", v, o.logPath); }},
+    {"--delay-ms", "N", "wait N ms before every reply",
+     [](Options& o, std::string_view v) {
+       const std::optional<std::int64_t> ms = parseInteger(v);
+       if (!ms || *ms < 0 || *ms > kMaxDelayMs) {
+         return "--delay-ms: '" + std::string(v) + "' is not a number of ms from 0 to " +
+                std::to_string(kMaxDelayMs);
+       }
+       o.replyDelay = std::chrono::milliseconds(*ms);
+       return std::string();
+     }},
+    {"--report-offset", "N", "\"S\" reports word+N (modulo 2^32; N may be negative)",
+     [](Options& o, std::string_view v) {
+       const std::optional<std::int64_t> offset = parseInteger(v);
+       if (!offset) return "--report-offset: '" + std::string(v) + "' is not a whole number";
+       o.behaviour.reportOffset = *offset;
+       return std::string();
+     }},
+    {"--fault", "NAME", "misbehave; may be given more than once:",
+     [](Options& o, std::string_view v) {
+       const std::string error = addFault(o.behaviour.faults, v);
+       return error.empty() ? error : "--fault: " + error;
+     }},
+    {"--help, -h", "", "print this text",
+     [](Options& o, std::string_view) {
+       o.help = true;
+       return std::string();
+     }},
+    {"--version, -V", "", "print the version",
+     [](Options& o, std::string_view) {
+       o.version = true;
+       return std::string();
+     }},
+});
+
+const OptionRow* findOption(std::string_view option) {
+  for (const OptionRow& row : kOptionRows) {
+    if (row.isNamed(option)) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::span<const FaultRow> faultRows() { return kFaultRows; }
@@ -95,73 +231,15 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view option = args[i];
-    if (option == "--help" || option == "-h") {
-      options.help = true;
-      continue;
+    const OptionRow* row = findOption(option);
+    if (row == nullptr) return fail("unknown option '" + std::string(option) + "'");
+    std::string_view value;
+    if (row->takesValue()) {
+      if (i + 1 >= args.size()) return fail(std::string(option) + " needs a value");
+      value = args[++i];
     }
-    if (option == "--version" || option == "-V") {
-      options.version = true;
-      continue;
-    }
-    if (option == "--pace") {
-      options.pace = true;
-      continue;
-    }
-    if (option == "--background") {
-      options.background = true;
-      continue;
-    }
-    if (option == "--no-serial") {
-      options.behaviour.serialInStatus = false;
-      continue;
-    }
-
-    const bool takesValue = option == "--link" || option == "--reference" ||
-                            option == "--word" || option == "--serial" ||
-                            option == "--eeprom" || option == "--log" ||
-                            option == "--delay-ms" || option == "--report-offset" ||
-                            option == "--fault";
-    if (!takesValue) return fail("unknown option '" + std::string(option) + "'");
-    if (i + 1 >= args.size()) return fail(std::string(option) + " needs a value");
-    const std::string_view value = args[++i];
-
-    if (option == "--link") {
-      if (value.empty()) return fail("--link needs a path");
-      options.linkPath = value;
-    } else if (option == "--reference") {
-      const std::optional<std::int64_t> micro = parseMicroHertz(value);
-      if (!micro) {
-        return fail("--reference: '" + std::string(value) +
-                    "' is not a decimal number of hertz below 100000000");
-      }
-      options.initial.referenceMicroHertz = *micro;
-    } else if (option == "--word") {
-      const std::optional<std::uint32_t> word = parseHex8(value);
-      if (!word) return fail("--word: '" + std::string(value) + "' is not 8 hex digits");
-      options.initial.word = *word;
-    } else if (option == "--serial") {
-      options.initial.serial = serialField(value);
-    } else if (option == "--eeprom") {
-      if (value.empty()) return fail("--eeprom needs a path");
-      options.eepromPath = std::string(value);
-    } else if (option == "--log") {
-      if (value.empty()) return fail("--log needs a path");
-      options.logPath = std::string(value);
-    } else if (option == "--delay-ms") {
-      const std::optional<std::int64_t> ms = parseInteger(value);
-      if (!ms || *ms < 0 || *ms > kMaxDelayMs) {
-        return fail("--delay-ms: '" + std::string(value) + "' is not a number of ms from 0 to " +
-                    std::to_string(kMaxDelayMs));
-      }
-      options.replyDelay = std::chrono::milliseconds(*ms);
-    } else if (option == "--report-offset") {
-      const std::optional<std::int64_t> offset = parseInteger(value);
-      if (!offset) return fail("--report-offset: '" + std::string(value) + "' is not a whole number");
-      options.behaviour.reportOffset = *offset;
-    } else {  // --fault
-      const std::string error = addFault(options.behaviour.faults, value);
-      if (!error.empty()) return fail("--fault: " + error);
-    }
+    std::string error = row->take(options, value);
+    if (!error.empty()) return fail(std::move(error));
   }
 
   if (!options.help && !options.version && options.linkPath.empty()) {
@@ -171,6 +249,20 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
 }
 
 std::string helpText() {
+  std::string options;
+  for (const OptionRow& row : kOptionRows) {
+    std::string_view help = row.help;
+    std::string line = "  " + row.usage();
+    for (;;) {
+      const std::size_t end = help.find('\n');
+      line.resize(std::max(line.size() + 1, kOptionTextColumn), ' ');
+      options += line + std::string(help.substr(0, end)) + "\n";
+      if (end == std::string_view::npos) break;
+      help.remove_prefix(end + 1);
+      line.clear();
+    }
+    if (row.names == "--fault") options += faultHelp();
+  }
   return R"(Usage: fe5680a-sim --link PATH [options]
        fe5680a-sim --help | --version
 
@@ -193,26 +285,7 @@ Commands (each ends with CR; LF is ignored; lines are cut at 4096 bytes):
 Every item ends with CR LF.
 
 Options:
-  --link PATH           where to put the symbolic link (required)
-  --background          return once the link is made, leaving the simulator
-                        running in a session of its own; prints its PID
-  --reference DECIMAL   initial reference in Hz (default 50255000), below 10^8
-  --word HEX            initial word, 8 hex digits (default 32F0B146)
-  --serial TEXT         initial serial field (default SN000001), cut/padded to 8
-  --no-serial           the first "S" item ends with the word (30 characters)
-  --eeprom FILE         EEPROM copy: loaded at start if it exists (it overrides
-                        --reference, --word and --serial), written by "E"
-                        (through a symbolic link: into the file it leads to)
-  --pace                9600-baud pacing: 1/960 s per character both ways
-  --log FILE            append every command line received, without its CR, as
-                        one line; "\" is written "\\", bytes outside 0x20..0x7E
-                        as "\xNN" (lower-case hex)
-  --delay-ms N          wait N ms before every reply
-  --report-offset N     "S" reports word+N (modulo 2^32; N may be negative)
-  --fault NAME          misbehave; may be given more than once:
-)" + faultHelp() + R"(  --help, -h            print this text
-  --version, -V         print the version
-
+)" + options + R"(
 Exit status: 0 after a signal or a hang-up fault, 1 when the terminal, link,
 log or EEPROM file cannot be set up, 2 for a bad command line.
 )";

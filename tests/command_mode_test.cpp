@@ -424,21 +424,23 @@ TEST_F(CommandMode, PrintedTextComesFirstAndItsLossIsTheStatus) {
 }
 
 // A device that reports its word in lower case: a step would count from a
-// misread word (~394 kHz away). Refused, with or without --dry-run; key N's
-// way (serial) still sends the digits back as they came.
+// misread word (~394 kHz away). Command mode takes no such status at all:
+// asked three times, it is error 5, with or without --dry-run, and no
+// change goes out (the keys refuse the step instead: fault_suite_test.cpp).
 TEST_F(CommandMode, StepNeedsTheWordInTheDevicesOwnForm) {
   ASSERT_TRUE(device({"--fault", "lowercase-word"}));
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"step", "1"}, std::vector<std::string>{"step", "-1", "--dry-run"}}) {
+       {std::vector<std::string>{"step", "1"}, std::vector<std::string>{"step", "-1", "--dry-run"},
+        std::vector<std::string>{"serial", "SN000002", "--dry-run"}}) {
     CommandResult result = runCommand(arguments);
-    EXPECT_EQ(result.status, ExitStatus::exited(1));
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Reported word is not 8 upper-case hex digits: no step sent\n");
+    EXPECT_EQ(result.status, ExitStatus::exited(5)) << arguments[0];
+    EXPECT_EQ(result.out, "") << arguments[0];
+    EXPECT_EQ(result.err,
+              "Error 5 at pgm-ctr: queryStatus (status reply has no word of 8 digits 0-9 or A-F in characters 23 "
+              "to 30: '32f0b146'; \"S\" sent 3 times)\n")
+        << arguments[0];
   }
-  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S"}));
-  CommandResult serial = runCommand({"serial", "SN000002", "--dry-run"});
-  EXPECT_EQ(serial.out, "F=32f0b146SN000002\n");
-  EXPECT_EQ(serial.status, ExitStatus::exited(0));
+  EXPECT_EQ(simLog(), std::vector<std::string>(9, "S"));
 }
 
 // -------------------------------------------------------------------- JSON
@@ -460,7 +462,8 @@ std::optional<std::chrono::system_clock::time_point> utcTime(const JsonValue& va
          std::chrono::milliseconds(std::stoi(text.substr(20, 3)));
 }
 
-const std::vector<std::string> kJsonMembers = {"time", "reference_hz", "word", "serial", "frequency_hz"};
+const std::vector<std::string> kJsonMembers = {"time",   "reference_hz", "word",
+                                               "serial", "frequency_hz", "second_item"};
 
 // Read back as a script's JSON library would: the time and four members,
 // numbers that are the very doubles the program worked with.
@@ -477,6 +480,7 @@ TEST_F(CommandMode, JsonReadsBackAsTheDevicesValues) {
   EXPECT_EQ(object["word"], JsonValue(std::string("32F0B146")));
   EXPECT_EQ(object["serial"], JsonValue(std::string("SN000001")));
   EXPECT_EQ(object["frequency_hz"], JsonValue(frequencyOf(0x32F0B146, 50255000)));
+  EXPECT_EQ(object["second_item"], JsonValue(std::string("LOCK=1 TEMP=40.0C VDC=15.0")));
 
   // After a change, the status the device reports afterwards.
   CommandResult set = runCommand({"ref", "50255055.46875", "--json"});
@@ -744,7 +748,10 @@ TEST_F(CommandMode, PortInUseIsRefused) {
     EXPECT_EQ(result.status, ExitStatus::exited(68));
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("Error 68 at pgm-ctr: openDeviceLink (")) << result.err;
-    EXPECT_NE(result.err.find("in use by another program"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("in use by another program: process " + std::to_string(program_->pid()) +
+                              " (fe5680a))\n"),
+              std::string::npos)
+        << result.err;
   }
   EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
 }
@@ -1106,9 +1113,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandMode, HelpPrintsTheUsageOnStdout) {
   CommandResult result = runCommand({"--help"});
-  // Last, where to report problems: the maintainer the package names.
-  EXPECT_TRUE(result.out.ends_with("\n\nReport problems to " + std::string(FE5680A_MAINTAINER_NAME) + " <" +
-                                   FE5680A_MAINTAINER_EMAIL + ">.\n"))
+  // Last, where to report problems: the project's address.
+  EXPECT_TRUE(result.out.ends_with("\n\nReport problems to " + std::string(FE5680A_CONTACT_NAME) + " <" +
+                                   FE5680A_CONTACT_EMAIL + ">.\n"))
       << result.out;
   EXPECT_EQ(runCommand({"-h"}).out, result.out);
   EXPECT_EQ(result.status, ExitStatus::exited(0));

@@ -335,6 +335,64 @@ INSTANTIATE_TEST_SUITE_P(
                                  {multiplierRow(" 1"), kMultiplierPrompt}, 59}),
     CaseName());
 
+// --------------------------------------------------- Ctrl-C gives it up
+
+struct AbandonCase {
+  const char* name;
+  std::string key;
+  std::string prompt;
+  int column;
+  std::string typed;  ///< before Ctrl-C; Enter would send it
+  friend void PrintTo(const AbandonCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CtrlCInAnEntry : public EntryKeys, public ::testing::WithParamInterface<AbandonCase> {};
+
+// Ctrl-C while the line is typed ends the entry: the line ends, a message
+// line says that nothing was sent, the status line follows, and the device
+// hears the status query alone. The program goes on, and what the typed
+// text would have set is unchanged (key M: the next step is one word).
+TEST_P(CtrlCInAnEntry, AbandonsItAndSendsNothing) {
+  const AbandonCase& c = GetParam();
+  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(open(c.key, c.prompt, c.column));
+  const int inputRow = program_->cursor().row;
+  program_->type(c.typed);
+  ASSERT_TRUE(press("\x03"));
+  EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{"S"}) << program_->dump();
+  // The typed text stays where it was typed.
+  EXPECT_EQ(program_->rowFull(inputRow).substr(static_cast<size_t>(c.column - 1), c.typed.size()),
+            c.typed)
+      << program_->dump();
+  EXPECT_EQ(program_->row(inputRow + 1), "Entry abandoned: nothing sent") << program_->dump();
+  EXPECT_TRUE(reportsWord(program_->row(inputRow + 2), "32F0B146"));
+  EXPECT_EQ(program_->cursor(), (Position{inputRow + 3, 1}));
+  ASSERT_TRUE(press("]"));
+  EXPECT_EQ(commandsSinceStartUp(), (std::vector<std::string>{"S", "F=32F0B147SN000001", "S"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, CtrlCInAnEntry,
+    ::testing::Values(AbandonCase{"OutputFrequency", "F", kOutputPrompt, 49, "8388608"},
+                      AbandonCase{"ReferenceFrequency", "R", kReferencePrompt, 5, "50255050"},
+                      AbandonCase{"SerialNumber", "N", kSerialPrompt, 33, "LOST"},
+                      AbandonCase{"SerialNumberEmpty", "N", kSerialPrompt, 33, ""},
+                      AbandonCase{"Multiplier", "M", kMultiplierPrompt, 59, "4096"}),
+    CaseName());
+
+// A line that failed gives a fresh line of the same entry: Ctrl-C there
+// abandons the entry too.
+TEST_F(EntryKeys, CtrlCAfterAFailedLineAbandonsTheEntry) {
+  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(open("F", kOutputPrompt, 49));
+  program_->type("DROP DROP\r");
+  ASSERT_TRUE(program_->waitForText("STACK EMPTY"));
+  program_->type("5");
+  ASSERT_TRUE(press("\x03"));
+  EXPECT_TRUE(program_->screen().contains("Entry abandoned: nothing sent")) << program_->dump();
+  EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{"S"});
+}
+
 // ------------------------------------------------------------------- BYE
 
 struct ByeCase {

@@ -227,6 +227,11 @@ TEST_F(PortFaults, SecondProgramOnTheSamePortIsRefused) {
   ASSERT_EQ(second.waitForExit(10s), ExitStatus::exited(68)) << second.dump();
   EXPECT_TRUE(second.screen().findLastRowStartingWith("Error 68 at pgm-ctr: ")) << second.dump();
   EXPECT_TRUE(second.screen().contains("in use")) << second.dump();
+  // Who has it, and what to do.
+  const std::string first_ = "process " + std::to_string(first.pid()) + " (fe5680a)";
+  EXPECT_TRUE(second.screen().contains("in use by another program: " + first_)) << second.dump();
+  EXPECT_TRUE(second.screen().contains("P" + first_.substr(1) + " has the port open: end that program first"))
+      << second.dump();
   EXPECT_EQ(second.statusLinesWritten(), 0u);
   EXPECT_EQ(second.termiosAfter(), second.termiosBefore());
 

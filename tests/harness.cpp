@@ -289,6 +289,18 @@ void TempDir::symlink(std::string_view name, std::string_view target) const {
 
 void TempDir::remove(std::string_view name) const { ::unlink(file(name).c_str()); }
 
+std::string installedCopy(const TempDir& dir, std::string_view name) {
+  const std::filesystem::path copy = dir.file(name);
+  std::error_code error;
+  std::filesystem::create_directories(copy.parent_path(), error);
+  if (!error) std::filesystem::copy_file(programPath(), copy, error);
+  if (error) {
+    ADD_FAILURE() << "cannot copy " << programPath() << " to " << copy << ": " << error.message();
+    return {};
+  }
+  return copy;
+}
+
 // ------------------------------------------------------- process results
 
 ExitStatus ExitStatus::fromWaitStatus(int status) {
@@ -838,6 +850,12 @@ std::string_view outputBeforeHandBack(std::string_view output) {
   return at == std::string_view::npos ? output : output.substr(0, at);
 }
 
+bool bracketedPasteOn(std::string_view output) {
+  const std::size_t on = output.rfind("\x1b[?2004h");
+  const std::size_t off = output.rfind("\x1b[?2004l");
+  return on != std::string_view::npos && (off == std::string_view::npos || off < on);
+}
+
 std::unique_ptr<Screen> screenBeforeHandBack(const Program& run) {
   auto screen = std::make_unique<Screen>();
   screen->feed(outputBeforeHandBack(run.output()));
@@ -863,6 +881,9 @@ std::unique_ptr<Screen> screenBeforeHandBack(const Program& run) {
     return ::testing::AssertionFailure() << "the hand-back was \"" << visible(tail) << "\", expected \""
                                          << visible(expected) << "\" (the cursor was in column "
                                          << left.cursor().column << ")";
+  }
+  if (bracketedPasteOn(output)) {
+    return ::testing::AssertionFailure() << "bracketed paste was left on";
   }
   const Screen& screen = run.screen();
   if (screen.penColour() != kDefaultColour || screen.penBackground() != kDefaultColour ||
@@ -991,14 +1012,21 @@ std::string CommandRun::dump() const {
 // ---------------------------------------------------- the program's texts
 
 // The program's own texts, as this build writes them: the tests read them
-// from app/screens.cpp instead of keeping a copy.
+// from app/screens.cpp instead of keeping a copy. The program under test
+// runs from its build tree, so its addresses name the source tree's documents.
+app::Credits buildTreeCredits() {
+  app::Credits credits = app::installedCredits();
+  credits.DocDir = FE5680A_SOURCE_DOCDIR;
+  return credits;
+}
+
 const std::vector<std::string>& titleLines() {
-  static const std::vector<std::string> lines = app::titleLines(app::buildInfo());
+  static const std::vector<std::string> lines = app::titleLines(app::buildInfo(), buildTreeCredits());
   return lines;
 }
 
 const std::vector<std::string>& helpLines() {
-  static const std::vector<std::string> lines = app::helpLines();
+  static const std::vector<std::string> lines = app::helpLines(buildTreeCredits());
   return lines;
 }
 
@@ -1061,7 +1089,7 @@ bool isOwnWording(std::string_view line) { return line.find('<') != std::string_
 
 /// The row that help line `index` (from 0) makes; the first follows `echo`.
 std::string helpRow(std::size_t index, std::string_view echo) {
-  static const std::vector<app::ScreenLine> help = app::helpScreen();
+  static const std::vector<app::ScreenLine> help = app::helpScreen(buildTreeCredits());
   const app::ScreenLine& line = help[index];
   if (line.column > 0) return std::string(static_cast<std::size_t>(line.column - 1), ' ') + line.text;
   return (index == 0 ? std::string(echo) : std::string()) + line.text;

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/screens.h"
+
 namespace e2e {
 
 using Millis = std::chrono::milliseconds;
@@ -70,6 +72,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// A copy of the program at `name` in `dir` (directories made on the way),
+/// the way an install puts it: a file of its own outside the build tree.
+/// Gives its path; empty, with the test failed, when the copy fails.
+std::string installedCopy(const TempDir& dir, std::string_view name = "bin/fe5680a");
 
 // ------------------------------------------------------- process results
 
@@ -314,14 +321,18 @@ class Program {
 /// the whole output when there is none.
 std::string_view outputBeforeHandBack(std::string_view output);
 
+/// True when `output` leaves the terminal in bracketed paste mode: its last
+/// "\x1b[?2004h" comes after its last "\x1b[?2004l".
+bool bracketedPasteOn(std::string_view output);
+
 /// The screen as the program left it before handing it back (what
 /// outputBeforeHandBack gives, on a fresh emulator).
 std::unique_ptr<Screen> screenBeforeHandBack(const Program& run);
 
 /// The run handed its screen back as a terminal that outlives it needs:
 /// the output ends with SGR 0, then a line end exactly when the cursor was
-/// not in column 1 before; the pen is the terminal's default again and the
-/// cursor in column 1.
+/// not in column 1 before; bracketed paste is off; the pen is the terminal's
+/// default again and the cursor in column 1.
 ::testing::AssertionResult handedBackCleanly(const Program& run);
 
 // ------------------------------------------------- runs without a terminal
@@ -375,9 +386,13 @@ struct CommandResult {
 
 // ---------------------------------------------------- the program's texts
 
-/// The title lines and the help lines as the program writes them
-/// (app/screens.h), each help line without the columns a cursor move puts
-/// in front of it.
+/// What the program of the build tree names on its title screen: the
+/// source tree's documents, and this build's maintainer.
+app::Credits buildTreeCredits();
+
+/// The title lines and the help lines as the program writes them from the
+/// build tree (app/screens.h), each help line without the columns a cursor
+/// move puts in front of it.
 const std::vector<std::string>& titleLines();
 const std::vector<std::string>& helpLines();
 /// The help line that holds `text` (a failure when none does).

@@ -48,9 +48,17 @@ std::vector<std::string> screenBlock(const Screen& screen) {
 
 class ReadmeScreen : public EndToEnd {};
 
+// As the package shows it: an installed copy of the program, which names the
+// installed documents (run from the build tree it names the source tree's).
 TEST_F(ReadmeScreen, ShowsTheRealStartUpScreen) {
-  ASSERT_TRUE(startUp());
-  const std::vector<std::string> screen = screenBlock(program_->screen());
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  ProgramOptions installed;
+  installed.path = installedCopy(dir_);
+  ASSERT_FALSE(installed.path.empty());
+  Program& run = startProgram(installed);
+  ASSERT_TRUE(run.waitForStatusLines(2));
+  const std::vector<std::string> screen = screenBlock(run.screen());
 
   const std::string path = FE5680A_README;
   std::ifstream in(path, std::ios::binary);

@@ -144,14 +144,25 @@ TEST_P(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   run.pumpFor(100ms);
   EXPECT_EQ(run.termiosNow(), run.termiosBefore()) << "the terminal stayed raw while stopped";
 
+  // Bracketed paste goes off with the keyboard where the program has the
+  // stop in hand (SIGSTOP it cannot see), and on again with it.
+  const std::string whileStopped = run.output().substr(drawn);
+  EXPECT_EQ(whileStopped, c.shellRestores ? "" : "\x1b[?2004l") << visible(whileStopped);
+
   run.signal(SIGUSR1);  // fg
   ASSERT_TRUE(run.waitUntil([&] { return state(pid) != 'T' && run.termiosNow() == raw; }, 5s,
                             "the program to take the keyboard again"));
-  EXPECT_EQ(run.output().size(), drawn) << "the program drew while stopped or continued";
+  ASSERT_TRUE(run.waitUntil([&] { return bracketedPasteOn(run.output()); }, 5s,
+                            "bracketed paste on again"));
+  // Nothing else was drawn: the screen stays as it was. (A shell may have
+  // turned paste mode off for its prompt, so "fg" turns it on in any case.)
+  const std::string sinceStop = run.output().substr(drawn);
+  EXPECT_EQ(sinceStop, whileStopped + "\x1b[?2004h") << visible(sinceStop);
   ASSERT_TRUE(typeAndWaitForStatus("S"));  // no Enter: raw mode again
   run.type("Q");
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_FALSE(bracketedPasteOn(run.output()));
   EXPECT_EQ(commandsSinceStartUp(), std::vector<std::string>{"S"});
 }
 

@@ -2,7 +2,9 @@
 // configuration file forms that must all start normally.
 
 #include <algorithm>
+#include <filesystem>
 
+#include "app/documents.h"
 #include "tests/harness.h"
 
 namespace e2e {
@@ -50,33 +52,65 @@ TEST_F(Startup, ClearsTheScreenAndWritesTitleAndHelpInYellow) {
   EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
 }
 
-// Title line 5 and help lines 2 and 3 point at the documents where this build
-// installs them, help line 4 at the maintainer's mail address. A prefix as
-// long as /usr/local fits; a longer one may give the manual page instead.
-TEST_F(Startup, TitleScreenNamesTheInstalledDocumentsAndTheMaintainer) {
-  writeConfig();
-  ASSERT_TRUE(startSimulator());
-  Program& run = startProgram();
-  ASSERT_TRUE(run.waitUntil([&] { return bool(lastHelpLineAt(run.screen(), 17)); }, 5s,
-                            "the last help line on row 17"));
-  const std::string docDir = FE5680A_DOCDIR;
-  const bool fits = docDir.size() <= std::string_view("/usr/local/share/doc/fe5680a").size();
-  struct Address {
-    int row;
-    std::string file;
+// Title line 5 and help lines 2 and 3 point at the documents, help line 4 at
+// the maintainer's mail address. The program of the build tree, run there or
+// through a link, names the source tree's documents, which exist without an
+// install; a copy of it, as an install makes, names the documents where this
+// build installs them; a copy beside a marker of the build names what the
+// marker names, and beside one that names no absolute directory, the
+// installed ones. A directory as long as /usr/local's fits; a longer one may
+// give the manual page instead.
+TEST_F(Startup, TitleScreenNamesTheDocumentsWhereTheProgramRunsFrom) {
+  struct Case {
+    std::string name;
+    std::string program;  // empty: the build tree's own
+    std::string docDir;
   };
-  for (const Address& a : {Address{5, "reference.md"}, Address{10, "README.md"}, Address{11, ""}}) {
-    const std::string text = run.screen().row(a.row);
-    const std::string address = "<file://" + docDir + "/" + a.file + ">";
-    if (fits || text.find(address) != std::string::npos) {
-      EXPECT_TRUE(text.ends_with(" " + address)) << "row " << a.row << ": " << run.dump();
-    } else {
-      EXPECT_TRUE(text.ends_with(" <man:fe5680a(1)>")) << "row " << a.row << ": " << run.dump();
+  TempDir links;
+  links.symlink("fe5680a", programPath());
+  const std::string marked = installedCopy(links, "marked/fe5680a");
+  links.write(std::string("marked/") + app::kSourceTreeMarker, "/opt/lab/docs\nsecond line\n");
+  const std::string relative = installedCopy(links, "relative/fe5680a");
+  links.write(std::string("relative/") + app::kSourceTreeMarker, "docs\n");
+  const std::vector<Case> cases = {
+      {"the build tree's program", "", FE5680A_SOURCE_DOCDIR},
+      {"a link to it", links.file("fe5680a"), FE5680A_SOURCE_DOCDIR},
+      {"an installed copy", installedCopy(links), FE5680A_DOCDIR},
+      {"a copy beside a marker", marked, "/opt/lab/docs"},
+      {"a copy beside a marker of a relative path", relative, FE5680A_DOCDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("FE5680A.CFG", kDefaultConfig);
+    Simulator sim(dir);
+    ASSERT_TRUE(sim.start());
+    ProgramOptions options;
+    if (!c.program.empty()) options.path = c.program;
+    Program run(dir, options);
+    ASSERT_TRUE(run.waitUntil([&] { return bool(lastHelpLineAt(run.screen(), 17)); }, 5s,
+                              "the last help line on row 17"));
+    const bool fits = c.docDir.size() <= std::string_view("/usr/local/share/doc/fe5680a").size();
+    struct Address {
+      int row;
+      std::string file;
+    };
+    for (const Address& a : {Address{5, "reference.md"}, Address{10, "README.md"}, Address{11, ""}}) {
+      const std::string text = run.screen().row(a.row);
+      const std::string address = "<file://" + c.docDir + "/" + a.file + ">";
+      if (fits || text.find(address) != std::string::npos) {
+        EXPECT_TRUE(text.ends_with(" " + address)) << "row " << a.row << ": " << run.dump();
+      } else {
+        EXPECT_TRUE(text.ends_with(" <man:fe5680a(1)>")) << "row " << a.row << ": " << run.dump();
+      }
+      if (c.docDir == FE5680A_SOURCE_DOCDIR) {
+        EXPECT_TRUE(std::filesystem::exists(c.docDir + "/" + a.file)) << c.docDir << "/" << a.file;
+      }
     }
+    EXPECT_TRUE(run.screen().row(12).ends_with(" <" FE5680A_MAINTAINER_EMAIL ">")) << run.dump();
+    run.type("Q");
+    EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
   }
-  EXPECT_TRUE(run.screen().row(12).ends_with(" <" FE5680A_MAINTAINER_EMAIL ">")) << run.dump();
-  run.type("Q");
-  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0));
 }
 
 TEST_F(Startup, FirstCommandToTheDeviceIsTheStatusQuery) {

@@ -5,8 +5,11 @@
 // status must be those of the Linux program. scripts/run-windows-tests sets
 // the environment below and runs this program; without it every test skips.
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DeviceCase{"Status", {"status"}, {"S"}, kStatus + "\n", "", 0},
         DeviceCase{"JsonStatus", {"--json", "status"}, {"S"},
-                  R"({"time":"<time>","reference_hz":50255000,"word":"32F0B146","serial":"SN000001","frequency_hz":10000000.004565809})"
+                  R"({"time":"<time>","reference_hz":50255000,"word":"32F0B146","serial":"SN000001","frequency_hz":10000000.004565809,)"
+                  R"("second_item":"LOCK=1 TEMP=40.0C VDC=15.0"})"
                   "\n",
                   "", 0},
         DeviceCase{"SetExponent", {"set", "10e6"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
@@ -121,6 +125,27 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"SetOutOfRange", {"set", "30e6"}, {"S"}, "",
                   "Should be in the range of 0Hz to 25127499.988299Hz\n", 1}),
     CaseName());
+
+// A status that is not the device's form is dropped once the line has been
+// quiet for 50 ms and asked for again, through the Windows port's timed
+// reads: the item behind the change's "OK", a word in lower case.
+TEST_F(WindowsSmoke, StatusNotInTheDevicesFormIsAskedForAgain) {
+  ASSERT_TRUE(device({"--fault", "extra-item"}));
+  CommandResult word = runCommand(exe({"word", "2ABB5362"}), 60s, setup_->wine);
+  EXPECT_EQ(word.status, ExitStatus::exited(0)) << word.err;
+  EXPECT_EQ(word.out, "R=50255000.000000Hz F=2ABB5362SN000001         8388607.998088 Hz 2ABB5362 hex\n");
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=2ABB5362SN000001", "S", "S"}));
+  sim_.reset();
+  dir_.remove("sim.log");
+  ASSERT_TRUE(device({"--fault", "lowercase-word"}));
+  CommandResult status = runCommand(exe({"status"}), 60s, setup_->wine);
+  EXPECT_EQ(status.status, ExitStatus::exited(5));
+  EXPECT_EQ(status.out, "");
+  EXPECT_EQ(status.err,
+            "Error 5 at pgm-ctr: queryStatus (status reply has no word of 8 digits 0-9 or A-F in characters 23 to 30: "
+            "'32f0b146'; \"S\" sent 3 times)\n");
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "S", "S"}));
+}
 
 // Replies that come a character at a time, as at 9600 baud, and one that
 // comes only after a second: read as the Linux program reads them.
@@ -138,6 +163,31 @@ TEST_F(WindowsSmoke, RepliesAtTheDevicesPaceAreReadWhole) {
   }
 }
 
+// A configuration and a log in a folder whose name no one code page holds:
+// opened as named, on the command line as in the file system.
+TEST_F(WindowsSmoke, PathsOutsideTheCodePageAreOpened) {
+  ASSERT_TRUE(device());
+  const std::string folder = "uni-\u0141\u00f3d\u017a-\u65e5\u672c";  // uni-Łódź-日本
+  std::filesystem::create_directory(dir_.file(folder));
+  dir_.write(folder + "/FE5680A.CFG", kDefaultConfig);
+  // Wine's drive Z: is the root of the Unix file system.
+  std::string windowsFolder = "Z:" + dir_.file(folder);
+  std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+  // Wine takes the arguments from Unix in the locale's character set.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  CommandResult result = runCommand(exe({"--config", windowsFolder + "\\FE5680A.CFG", "--log",
+                                         windowsFolder + "\\session.log", "status"}),
+                                    60s, setup_->wine);
+  ::unsetenv("LC_ALL");
+  EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+  EXPECT_EQ(result.out, kStatus + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+  const std::string log = dir_.read(folder + "/session.log");
+  EXPECT_NE(log.find("S"), std::string::npos) << log;
+  EXPECT_NE(log.find("32F0B146"), std::string::npos) << log;
+}
+
 // A port that is not there: error 68 with Windows' own words, nothing sent
 // anywhere (the simulator stays at COM1 and hears nothing). Not COM5 or the
 // numbers after it: Wine gives those to this machine's own ports
@@ -150,6 +200,7 @@ TEST_F(WindowsSmoke, PortThatIsNotThereIsError68InWords) {
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("Error 68 at pgm-ctr: openDeviceLink (COM200: "), std::string::npos)
       << result.err;
+  EXPECT_EQ(result.err.find("Press any key"), std::string::npos) << result.err;
   EXPECT_EQ(simLog(), std::vector<std::string>{});
 }
 
@@ -203,8 +254,108 @@ TEST_F(WindowsSmoke, InteractiveStartAKeyAndQuit) {
   EXPECT_EQ(program.cursor().column, 1) << program.dump();
 }
 
+// Keys whose console events carry no character (Wine in a terminal gives
+// Esc so): the device hears what it hears from the Linux program. Esc
+// clears a typed line, and stops a line that runs for ever (which is then
+// typed again).
+TEST_F(WindowsSmoke, EscClearsTheLineAndStopsARunningOneAsOnLinux) {
+  struct Step {
+    std::string keys;
+    bool waitForStatus;  ///< the keys end with a command that queries the status
+  };
+  const std::vector<Step> steps = {
+      {"F", false}, {"1 +", false}, {"\x1b", false}, {"2 +\r", true},
+      {"F", false}, {"BEGIN 1 UNTIL\r", false}, {"\x1b", false}, {"3 +\r", true},
+  };
+  const auto run = [&](const std::string& path, const std::vector<std::string>& arguments) {
+    ProgramOptions options;
+    options.path = path;
+    options.arguments = arguments;
+    Program& program = startProgram(options);
+    const auto statusRows = [&program] {
+      int rows = 0;
+      for (const std::string& row : program.screen().scrolledOff()) rows += row.ends_with(" hex") ? 1 : 0;
+      for (const std::string& row : program.screen().rows()) rows += row.ends_with(" hex") ? 1 : 0;
+      return rows;
+    };
+    int expected = 2;
+    EXPECT_TRUE(program.waitUntil([&] { return statusRows() >= expected; }, 60s, "the start-up"));
+    for (const Step& step : steps) {
+      program.type(step.keys);
+      if (step.waitForStatus) {
+        ++expected;
+        EXPECT_TRUE(program.waitUntil([&] { return statusRows() >= expected; }, 30s, "a status line"))
+            << step.keys;
+      } else {
+        // Each key on its own: an Esc that is not taken as the start of a
+        // key sequence, a line that runs before the Esc comes.
+        program.pumpFor(500ms);
+      }
+    }
+    program.type("Q");
+    EXPECT_EQ(program.waitForExit(30s), ExitStatus::exited(0)) << program.dump();
+    std::vector<std::string> sent = simLog();
+    sim_.reset();
+    dir_.remove("sim.log");
+    return sent;
+  };
+  ASSERT_TRUE(device());
+  const std::vector<std::string> windows = run(setup_->wine, {setup_->exe});
+  ASSERT_TRUE(device());
+  const std::vector<std::string> linux = run(programPath(), {});
+  EXPECT_EQ(windows, linux);
+  // The start-up, then 2 + (10000002 Hz, not 1 + 2 +), then 3 + alone.
+  ASSERT_EQ(linux.size(), 7u);
+  EXPECT_EQ(linux[3], "F=32F0B1F1SN000001");
+}
+
+// The line Wine makes of the DCB the program sets, seen on the simulator's
+// pseudo-terminal: 9600 8N1 without flow control, and XON/XOFF characters
+// of their own even where the port held one character for both (which real
+// drivers refuse to be given back). At the end the port is as found.
+TEST_F(WindowsSmoke, ThePortIsSetAsTheDeviceWantsAndLeftAsFound) {
+  ASSERT_TRUE(device());
+  // Held open by the test, the pseudo-terminal keeps these settings between
+  // the program's opens.
+  const int line = ::open(dir_.file("COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(line, 0);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(line, &found), 0);
+  found.c_cc[VSTART] = 0;
+  found.c_cc[VSTOP] = 0;
+  found.c_iflag |= IXON | IXOFF;
+  found.c_cflag |= CRTSCTS | PARENB;
+  ::cfsetispeed(&found, B115200);
+  ::cfsetospeed(&found, B115200);
+  ASSERT_EQ(::tcsetattr(line, TCSANOW, &found), 0);
+  ProgramOptions options;
+  options.path = setup_->wine;
+  options.arguments = {setup_->exe};
+  Program& program = startProgram(options);
+  EXPECT_TRUE(program.waitUntil([&] { return simLog().size() >= 3; }, 60s, "the start-up"));
+  termios set{};
+  ASSERT_EQ(::tcgetattr(line, &set), 0);
+  EXPECT_EQ(set.c_cc[VSTART], 0x11);
+  EXPECT_EQ(set.c_cc[VSTOP], 0x13);
+  EXPECT_EQ(::cfgetospeed(&set), static_cast<speed_t>(B9600));
+  EXPECT_EQ(::cfgetispeed(&set), static_cast<speed_t>(B9600));
+  EXPECT_EQ(set.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(set.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(set.c_iflag & (IXON | IXOFF), 0u);
+  program.type("Q");
+  EXPECT_EQ(program.waitForExit(30s), ExitStatus::exited(0)) << program.dump();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(line, &after), 0);
+  ::close(line);
+  EXPECT_EQ(after.c_cc[VSTART], 0);
+  EXPECT_EQ(after.c_cc[VSTOP], 0);
+  EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B115200));
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+}
+
 // A fatal error (std::exit deep in the start-up) hands the console back as
-// well: the port named in FE5680A.CFG leads nowhere.
+// well: the port named in FE5680A.CFG leads nowhere. Started from a
+// terminal, the program does not wait for a key to close a window.
 TEST_F(WindowsSmoke, AFatalErrorHandsTheConsoleBack) {
   writeConfig("COM2\r\n10000000\r\n");
   ProgramOptions options;
@@ -213,7 +364,39 @@ TEST_F(WindowsSmoke, AFatalErrorHandsTheConsoleBack) {
   Program& program = startProgram(options);
   EXPECT_EQ(program.waitForExit(60s), ExitStatus::exited(68));
   EXPECT_TRUE(program.screen().contains("Error 68 at pgm-ctr")) << program.dump();
+  EXPECT_FALSE(program.screen().contains("Press any key")) << program.dump();
   EXPECT_EQ(program.cursor().column, 1) << program.dump();
+}
+
+// Output that is no console ends as the Linux program ends it: the colours
+// reset and a fresh line, so that whatever is written next (a shell's
+// prompt, the next part of a log) starts clean. Keys from nowhere: the
+// start-up, then the end of input ends the program as Q does.
+TEST_F(WindowsSmoke, OutputThatIsNoConsoleEndsAsOnLinux) {
+  const auto run = [&](const std::string& path, std::vector<std::string> arguments) {
+    EXPECT_TRUE(device());
+    CommandResult result = runCommand(std::move(arguments), 60s, path);
+    EXPECT_EQ(result.status, ExitStatus::exited(0)) << result.err;
+    EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+    sim_.reset();
+    dir_.remove("sim.log");
+    return result.out;
+  };
+  const std::string windows = run(setup_->wine, exe({}));
+  const std::string linux = run(programPath(), {});
+  // From the last status line on: the documents' addresses above it differ.
+  // A poll that the end of input overtakes puts the cursor in column 1 once
+  // more (seen under Wine, where a thread of its own reads the keys): the
+  // same place, written twice.
+  const auto ending = [](const std::string& out) {
+    std::string tail = out.substr(out.rfind("32F0B146 hex"));
+    for (std::size_t twice; (twice = tail.find("\x1b[1G\x1b[1G")) != std::string::npos;) tail.erase(twice, 4);
+    return tail;
+  };
+  ASSERT_NE(linux.rfind("32F0B146 hex"), std::string::npos) << linux;
+  ASSERT_NE(windows.rfind("32F0B146 hex"), std::string::npos) << windows;
+  EXPECT_EQ(ending(windows), ending(linux));
+  EXPECT_TRUE(linux.ends_with("\x1b[0m")) << linux;
 }
 
 // The Windows console layer's own tests that need a console: Wine makes
@@ -230,7 +413,7 @@ TEST_F(WindowsSmoke, ConsoleTestsRunOnAConsole) {
   std::string text;
   for (const std::string& row : program.screen().scrolledOff()) text += row + "\n";
   for (const std::string& row : program.screen().rows()) text += row + "\n";
-  EXPECT_NE(text.find("[  PASSED  ] 4 tests."), std::string::npos) << text;
+  EXPECT_NE(text.find("[  PASSED  ] 6 tests."), std::string::npos) << text;
   EXPECT_EQ(text.find("SKIPPED"), std::string::npos) << text;
 }
 

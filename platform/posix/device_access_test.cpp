@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -45,6 +47,52 @@ TEST(DeviceAccess, NamesTheOwnerGroupAndWhatItMayDo) {
 
   EXPECT_FALSE(deviceAccess((dir / "missing").string()));
   fs::remove_all(dir);
+}
+
+// A group the process holds only as a supplementary group (not its
+// effective one) is held; one it lacks is not, whatever other groups it
+// has: the permission hint must never say "this login has it" to a user
+// without the group. Each case runs in a child given exactly these groups
+// (only root can).
+TEST(DeviceAccess, ProcessHasAGroupOnlyThroughItsSupplementaryGroups) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set the groups of a child";
+  char name[] = "/tmp/device-access-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const std::string device = std::string(name) + "/device";
+  std::ofstream(device) << "x";
+  constexpr gid_t kEffective = 64001, kSupplementary = 64002, kOther = 64003, kAnother = 64004;
+  struct Case {
+    gid_t fileGroup;
+    std::vector<gid_t> supplementary;
+    bool has;
+  };
+  const Case cases[] = {
+      {kSupplementary, {kSupplementary}, true},
+      {kSupplementary, {kOther, kSupplementary, kAnother}, true},
+      {kEffective, {kOther}, true},
+      {kOther, {kSupplementary}, false},
+      {kOther, {kSupplementary, kAnother}, false},
+      {kOther, {}, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chown(device.c_str(), 0, c.fileGroup), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgroups(c.supplementary.size(), c.supplementary.data()) != 0 || ::setegid(kEffective) != 0) {
+        ::_exit(20);
+      }
+      const std::optional<DeviceAccess> access = deviceAccess(device);
+      if (!access) ::_exit(21);
+      ::_exit(access->processHasGroup ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
+    EXPECT_EQ(WEXITSTATUS(status) == 1, c.has) << "file group " << c.fileGroup << ", "
+                                               << c.supplementary.size() << " supplementary groups";
+  }
+  fs::remove_all(name);
 }
 
 }  // namespace

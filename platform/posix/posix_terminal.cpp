@@ -68,6 +68,12 @@ PosixTerminal::PosixTerminal(int inFd, int outFd)
   restoreSlot_ = guardTerminal(inFd_, saved_, raw, GuardedTerminal::Keyboard);
   if (::tcsetattr(inFd_, TCSANOW, &raw) == 0) {
     raw_ = true;
+    if (::isatty(outFd_) != 0) {
+      // A paste then comes marked (see KeyDecoder), not as typed keys.
+      put(kPasteModeOn);
+      pasteMode_ = true;
+      updateScreenPaste(screenSlot_, true);
+    }
   } else {
     releaseTerminal(restoreSlot_, /*restore=*/false);
     restoreSlot_ = -1;
@@ -89,6 +95,7 @@ PosixTerminal::~PosixTerminal() {
 void PosixTerminal::handBack() {
   if (handedBack_) return;
   flush();
+  if (pasteMode_) put(kPasteModeOff);
   put(handBackText(screen_.coloured(), screen_.atLineStart()));
   flush();
   handedBack_ = true;

@@ -16,7 +16,9 @@ namespace platform {
 /// When inFd is a terminal it is switched to raw mode (no line editing, no
 /// echo, no signal keys: Ctrl-C arrives as the key "\x03"; no flow control;
 /// no output processing) and restored on destruction, at std::exit and on
-/// the fatal signals (see installExitHandlers). At every one of these ways
+/// the fatal signals (see installExitHandlers); when outFd is a terminal
+/// too, its bracketed paste mode goes on with raw mode and off with it (a
+/// paste is one key then, see KeyDecoder). At every one of these ways
 /// out the screen is handed back too (handBack): the terminal's own colours
 /// (SGR 0) if the program set any, and a line end if the cursor is not in
 /// column 1, so that the shell's prompt starts a fresh line in its usual
@@ -28,7 +30,7 @@ namespace platform {
 /// When inFd is not a terminal (a pipe or a file), its bytes are the keys
 /// typed, in order; a lone Esc at the end of the input is the Esc key; CR, LF
 /// and CR LF each end a line once; at the end of the input pollKey gives
-/// EndOfInput (every time) and readLine gives the partial line, or nullopt
+/// EndOfInput (every time) and readLine gives the partial line, or EndOfInput
 /// when nothing was typed on it. A terminal that hangs up also ends the
 /// input.
 ///
@@ -79,6 +81,8 @@ class PosixTerminal : public BufferedConsole {
   ScreenPosition screen_;
   int screenSlot_ = -1;
   bool handedBack_ = false;
+  /// Bracketed paste was turned on: handBack turns it off.
+  bool pasteMode_ = false;
 };
 
 }  // namespace platform

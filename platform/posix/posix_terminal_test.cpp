@@ -63,7 +63,8 @@ TEST(PosixTerminal, RawModeOnATerminalAndRestoredOnDestruction) {
     terminal.write("Q");
   }
   EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
-  EXPECT_EQ(readFor(pty.master, 100), "\x1b[97mQ\x1b[0m\r\n");
+  // Bracketed paste is on while the program has the keyboard, off after.
+  EXPECT_EQ(readFor(pty.master, 100), "\x1b[?2004h\x1b[97mQ\x1b[?2004l\x1b[0m\r\n");
 }
 
 TEST(PosixTerminal, ReadLineOnATerminalEchoesEditsAndRecallsHistory) {
@@ -71,12 +72,12 @@ TEST(PosixTerminal, ReadLineOnATerminalEchoesEditsAndRecallsHistory) {
   ASSERT_TRUE(pty.ok());
   PosixTerminal terminal(pty.slave, pty.slave);
   ASSERT_TRUE(writeAll(pty.master, "12\x7f" "3\x1b[D4\r"));
-  EXPECT_EQ(terminal.readLine(255), "14");
-  EXPECT_EQ(readFor(pty.master, 64), "12\b \b3\b \b4\r\n");
+  EXPECT_EQ(terminal.readLine(255), TypedLine::entered("14"));
+  EXPECT_EQ(readFor(pty.master, 64), "\x1b[?2004h12\b \b3\b \b4\r\n");
 
   // Keys typed ahead of the line stay in order for the polls that follow.
   ASSERT_TRUE(writeAll(pty.master, "\x1b[A\rF"));
-  EXPECT_EQ(terminal.readLine(255), "14");
+  EXPECT_EQ(terminal.readLine(255), TypedLine::entered("14"));
   EXPECT_EQ(readFor(pty.master, 64), "14\r\n");
   terminal.waitForKey();
   EXPECT_EQ(drain(terminal), std::vector<std::string>{"F"});
@@ -135,11 +136,11 @@ TEST_P(PosixTerminalExit, RestoresTheTerminal) {
   if (path.signal == 0) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
-    EXPECT_EQ(readFor(pty.master, 64), "\x1b[37mError 62\x1b[0m\r\n");
+    EXPECT_EQ(readFor(pty.master, 64), "\x1b[?2004h\x1b[37mError 62\x1b[?2004l\x1b[0m\r\n");
   } else {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), path.signal);
-    EXPECT_EQ(readFor(pty.master, 64), "\x1b[93mS R=\x1b[0m\r\n");
+    EXPECT_EQ(readFor(pty.master, 64), "\x1b[?2004h\x1b[93mS R=\x1b[?2004l\x1b[0m\r\n");
   }
   EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
 }
@@ -240,16 +241,16 @@ TEST(PosixTerminal, PipeInputKeysAndLines) {
   PosixTerminal terminal(in.read, out.write);
 
   EXPECT_EQ(terminal.pollKey().text, "F");
-  EXPECT_EQ(terminal.readLine(255), "12");  // CR LF is one line end
-  EXPECT_EQ(terminal.readLine(255), "34");
-  EXPECT_EQ(terminal.readLine(255), "");
-  EXPECT_EQ(terminal.readLine(255), "5");
+  EXPECT_EQ(terminal.readLine(255), TypedLine::entered("12"));  // CR LF is one line end
+  EXPECT_EQ(terminal.readLine(255), TypedLine::entered("34"));
+  EXPECT_EQ(terminal.readLine(255), TypedLine::entered(""));
+  EXPECT_EQ(terminal.readLine(255), TypedLine::entered("5"));
   EXPECT_EQ(terminal.pollKey().text, "6");
   EXPECT_EQ(terminal.pollKey().text, extendedKey(scan::kUp));
   EXPECT_EQ(terminal.pollKey().text, extendedKey(63));
   EXPECT_EQ(terminal.pollKey().text, "Q");
-  EXPECT_EQ(terminal.readLine(255), "7");  // a last line without a line end
-  EXPECT_EQ(terminal.readLine(255), std::nullopt);
+  EXPECT_EQ(terminal.readLine(255), TypedLine::entered("7"));  // a last line without a line end
+  EXPECT_EQ(terminal.readLine(255), TypedLine::endOfInput());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput);
   terminal.waitForKey();  // returns at once: the end is something to give
   terminal.flush();
@@ -391,7 +392,7 @@ TEST(PosixTerminal, AFailingScreenIsLostAndEndsTheInput) {
     EXPECT_TRUE(terminal.screenLost()) << c.name;
     EXPECT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput) << c.name;
     terminal.waitForKey();
-    EXPECT_EQ(terminal.readLine(255), std::nullopt) << c.name;
+    EXPECT_EQ(terminal.readLine(255), TypedLine::endOfInput()) << c.name;
     EXPECT_TRUE(terminal.breakRequested()) << c.name;
     terminal.write(std::string(10000, 'x'));  // dropped, not retried
     terminal.flush();
@@ -409,7 +410,7 @@ TEST(PosixTerminal, AFailingKeyboardEndsTheInput) {
     errno = EAGAIN;  // what a former call may have left behind
     ASSERT_EQ(terminal.pollKey().kind, KeyPoll::Kind::EndOfInput);
     terminal.waitForKey();
-    EXPECT_EQ(terminal.readLine(255), std::nullopt);
+    EXPECT_EQ(terminal.readLine(255), TypedLine::endOfInput());
   }
   {
     Pty pty;

@@ -1,15 +1,17 @@
 #include "platform/posix/process_files.h"
 
 #include <cerrno>
-#include <sstream>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
 
-std::string readSmallFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string readSmallFile(const std::string& path) { return readSmallFileAt(AT_FDCWD, path.c_str()); }
+
+std::string readSmallFileAt(int directory, const char* name) {
+  const int fd = ::openat(directory, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   char text[4096];
   ssize_t n;
@@ -20,14 +22,22 @@ std::string readSmallFile(const std::string& path) {
   return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::optional<ProcessStat> parseProcessStat(std::string_view text) {
+std::optional<ProcessStat> parseProcessStat(std::string_view text, std::size_t fieldLimit) {
   const std::size_t open = text.find('(');
   const std::size_t close = text.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
   ProcessStat stat;
   stat.command = std::string(text.substr(open + 1, close - open - 1));
-  std::istringstream rest{std::string(text.substr(close + 1))};
-  for (std::string field; rest >> field;) stat.fields.push_back(field);
+  std::string_view rest = text.substr(close + 1);
+  constexpr std::string_view kBlanks = " \t\n";
+  while (stat.fields.size() < fieldLimit) {
+    const std::size_t start = rest.find_first_not_of(kBlanks);
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find_first_of(kBlanks), rest.size());
+    stat.fields.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
   return stat;
 }
 

@@ -13,6 +13,9 @@ namespace platform {
 /// The file's first 4 KiB; empty when it cannot be opened or read (a
 /// process that has just ended, a file of another user's).
 std::string readSmallFile(const std::string& path);
+/// The same for `name` relative to the open directory `directory` (openat):
+/// a process's files without building their paths.
+std::string readSmallFileAt(int directory, const char* name);
 
 /// A stat line, "pid (command) state ppid pgrp session tty_nr ...".
 struct ProcessStat {
@@ -24,7 +27,9 @@ struct ProcessStat {
   std::vector<std::string> fields;
 };
 
-/// nullopt when `text` holds no "(name)".
-std::optional<ProcessStat> parseProcessStat(std::string_view text);
+/// nullopt when `text` holds no "(name)". At most `fieldLimit` fields are
+/// kept: a pass over every process needs only the first few.
+std::optional<ProcessStat> parseProcessStat(std::string_view text,
+                                            std::size_t fieldLimit = static_cast<std::size_t>(-1));
 
 }  // namespace platform

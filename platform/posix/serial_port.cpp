@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/buffered_serial_port.h"
+#include "platform/posix/posix_serial_port.h"
 #include "platform/posix/terminal_guard.h"
 #include "platform/posix/terminal_owner.h"
 #include "platform/posix/uucp_lock.h"
@@ -119,6 +120,9 @@ ReadResult PosixSerialPort::receive(unsigned char* buffer, std::size_t size,
 void PosixSerialPort::close() {
   if (fd_ < 0) return;
   setModemLine(fd_, TIOCMBIC, TIOCM_DTR);
+  // Anyone may open it again (the exclusive mode would outlive us on a
+  // pseudo-terminal whose other end stays open).
+  ::ioctl(fd_, TIOCNXCL);
   // As serial tools do: the next user of the port finds it as we did.
   releaseTerminal(guard_, /*restore=*/true);
   guard_ = -1;
@@ -130,7 +134,9 @@ void PosixSerialPort::close() {
 OpenResult refuse(int fd, const std::string& path, const std::string& why, int guard = -1) {
   releaseTerminal(guard, /*restore=*/true);
   if (fd >= 0) ::close(fd);
-  return {nullptr, path + ": " + why};
+  OpenResult refused;
+  refused.reason = path + ": " + why;
+  return refused;
 }
 
 }  // namespace
@@ -162,19 +168,6 @@ namespace {
 
 constexpr const char* kConsole = "the console or a virtual terminal, not a serial port";
 
-/// Why a terminal that is not the program's own must not be the port
-/// either, or empty: the console, a virtual terminal, or a terminal in use
-/// as some session's (a shell's, a getty's on a serial console).
-std::string foreignTerminal(dev_t device) {
-  const DeviceNumber number{major(device), minor(device)};
-  if (isConsoleOrVirtualTerminal(number)) return kConsole;
-  if (const std::optional<TerminalOwner> owner = controllingProcessOf(number)) {
-    return "the controlling terminal of process " + std::to_string(owner->pid) + " (" +
-           owner->command + "), not a serial port";
-  }
-  return {};
-}
-
 /// The device the path leads to, every link followed; the path itself when
 /// that cannot be worked out.
 std::string resolved(const std::string& path) {
@@ -185,9 +178,42 @@ std::string resolved(const std::string& path) {
   return result;
 }
 
+/// Who holds the port, from the process table: the first process other than
+/// this one that has it open.
+PortHolder openerOf(const TerminalUsers& users) {
+  if (users.openers.empty()) return {};
+  return {users.openers.front().pid, users.openers.front().command, {}};
+}
+
+std::string inUse(const PortHolder& holder) {
+  if (holder.pid == 0) return "in use by another program";
+  return "in use by another program: process " + std::to_string(holder.pid) + " (" + holder.program + ")";
+}
+
+/// The port as it is being opened: what a refusal must undo.
+struct Opening {
+  const std::string& path;
+  int fd = -1;
+  int guard = -1;
+  bool madeExclusive = false;
+
+  OpenResult refuse(const std::string& why, PortHolder holder = {}) {
+    // The exclusive mode goes only where we set it: one found set is
+    // another opener's.
+    if (madeExclusive) ::ioctl(fd, TIOCNXCL);
+    OpenResult refused = platform::refuse(fd, path, why, guard);
+    refused.holder = std::move(holder);
+    return refused;
+  }
+};
+
 }  // namespace
 
 OpenResult openSerialPort(const std::string& path, const PortOptions& options) {
+  return openPosixSerialPort(path, {options.lockDirectory, "/proc"});
+}
+
+OpenResult openPosixSerialPort(const std::string& path, const PosixPortSystem& system) {
   // The console and the virtual terminals are not even opened; the check
   // on the opened descriptor below holds against a name that changed since.
   // /dev/tty is always the opener's own terminal, or none: the open says
@@ -201,32 +227,63 @@ OpenResult openSerialPort(const std::string& path, const PortOptions& options) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
+    // Busy: another opener made the port exclusive.
+    if (error == EBUSY && S_ISCHR(named.st_mode)) {
+      const TerminalUsers users =
+          findTerminalUsers({major(named.st_rdev), minor(named.st_rdev)}, system.processTable);
+      OpenResult refused = refuse(-1, path, inUse(openerOf(users)));
+      refused.holder = openerOf(users);
+      return refused;
+    }
     OpenResult refused = refuse(-1, path, errorText(error));
     refused.openError = error;
     return refused;
   }
+  Opening opening{path, fd};
 
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return refuse(fd, path, errorText(errno));
-  if (!S_ISCHR(st.st_mode) || ::isatty(fd) == 0) {
-    return refuse(fd, path, "not a serial port (not a terminal)");
-  }
+  if (::fstat(fd, &st) != 0) return opening.refuse(errorText(errno));
+  if (!S_ISCHR(st.st_mode) || ::isatty(fd) == 0) return opening.refuse("not a serial port (not a terminal)");
   // Before anything is written or set: a stale link to a reused /dev/pts
   // number may well lead to the operator's own terminal.
-  if (isOwnTerminal(fd)) {
-    return refuse(fd, path, "the program's own terminal, not a serial port");
-  }
-  if (const std::string why = foreignTerminal(st.st_rdev); !why.empty()) return refuse(fd, path, why);
-  // Our own flock first: it holds whatever name led to the device. Then the
-  // lock files of serial programs that take no flock (minicom).
+  if (isOwnTerminal(fd)) return opening.refuse("the program's own terminal, not a serial port");
+  const DeviceNumber number{major(st.st_rdev), minor(st.st_rdev)};
+  if (isConsoleOrVirtualTerminal(number)) return opening.refuse(kConsole);
+  // Our own flock first: it holds whatever name led to the device.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    return refuse(fd, path, errno == EWOULDBLOCK ? "in use by another program" : errorText(errno));
+    if (errno != EWOULDBLOCK) return opening.refuse(errorText(errno));
+    const PortHolder holder = openerOf(findTerminalUsers(number, system.processTable));
+    return opening.refuse(inUse(holder), holder);
   }
-  PortLockResult locked = lockPort(path, resolved(path), options.lockDirectory);
-  if (!locked.refusal.empty()) return refuse(fd, path, locked.refusal);
+  // Exclusive before the process table is read: whoever is not in it by
+  // then can no longer open the port (root excepted).
+  int foundExclusive = 0;
+  if (::ioctl(fd, TIOCGEXCL, &foundExclusive) != 0) foundExclusive = 0;
+  opening.madeExclusive = foundExclusive == 0 && ::ioctl(fd, TIOCEXCL) == 0;
+
+  // One pass over the process table for every check that needs it.
+  const TerminalUsers users = findTerminalUsers(number, system.processTable);
+  if (users.controlling) {
+    return opening.refuse("the controlling terminal of process " + std::to_string(users.controlling->pid) +
+                          " (" + users.controlling->command + "), not a serial port");
+  }
+  // The lock files of serial programs that take no flock (minicom).
+  PortLockResult locked = lockPort(path, resolved(path), system.lockDirectory,
+                                   [&users](long pid) { return users.opens(pid); });
+  if (!locked.refusal.empty()) {
+    PortHolder holder{locked.holder, {}, locked.lockFile};
+    if (holder.pid != 0) holder.program = processName(holder.pid, system.processTable);
+    return opening.refuse(locked.refusal, holder);
+  }
+  // A program that holds the port without any lock.
+  if (!users.openers.empty()) {
+    locked.lock.reset();
+    const PortHolder holder = openerOf(users);
+    return opening.refuse(inUse(holder), holder);
+  }
 
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) return refuse(fd, path, errorText(errno));
+  if (::tcgetattr(fd, &t) != 0) return opening.refuse(errorText(errno));
   const termios found = t;
   ::cfmakeraw(&t);
   // No flow control of either kind; bytes with a framing or parity fault and
@@ -237,20 +294,21 @@ OpenResult openSerialPort(const std::string& path, const PortOptions& options) {
   t.c_cflag |= CS8 | CLOCAL | CREAD;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0) {
-    return refuse(fd, path, errorText(errno));
-  }
+  if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0) return opening.refuse(errorText(errno));
   // Guarded before the change, so that a signal right after it restores.
-  const int guard = guardTerminal(fd, found, t, GuardedTerminal::Line);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return refuse(fd, path, errorText(errno), guard);
+  opening.guard = guardTerminal(fd, found, t, GuardedTerminal::Line);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return opening.refuse(errorText(errno));
   if (!setModemLine(fd, TIOCMBIS, TIOCM_DTR) || !setModemLine(fd, TIOCMBIC, TIOCM_RTS)) {
-    return refuse(fd, path, errorText(errno), guard);
+    return opening.refuse(errorText(errno));
   }
   // What an earlier run left in either direction (a reply to a command it
   // sent before it was killed) is not this run's: the first command starts
   // on an empty line. From here on nothing received is ever thrown away.
-  if (::tcflush(fd, TCIOFLUSH) != 0) return refuse(fd, path, errorText(errno), guard);
-  return {std::make_unique<PosixSerialPort>(fd, guard, std::move(locked.lock)), {}};
+  if (::tcflush(fd, TCIOFLUSH) != 0) return opening.refuse(errorText(errno));
+  OpenResult opened;
+  opened.port = std::make_unique<PosixSerialPort>(fd, opening.guard, std::move(locked.lock));
+  opened.warning = std::move(locked.warning);
+  return opened;
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -23,6 +25,7 @@
 
 #include "platform/posix/test_pty.h"
 #include "platform/serial_port_test_support.h"
+#include "platform/posix/terminal_owner.h"
 #include "platform/posix/uucp_lock.h"
 
 namespace platform {
@@ -34,6 +37,28 @@ using testing::readFor;
 using testing::sameSettings;
 using testing::settingsOf;
 using testing::writeAll;
+
+/// A lock directory of these tests' own, removed at the end: no test writes
+/// into the system's.
+class TestLocks {
+ public:
+  TestLocks() {
+    char pattern[] = "/tmp/fe5680a-port-locks-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~TestLocks() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+const TestLocks gLocks;
+
+/// openSerialPort with the tests' lock directory.
+OpenResult openPort(const std::string& path) { return openSerialPort(path, {gLocks.path()}); }
 
 /// A fresh directory that is the current directory while the object lives.
 class ScratchDirectory {
@@ -91,7 +116,7 @@ TEST(SerialPort, RefusesWhatIsNotASerialPortBeforeWriting) {
       {"subdir", "subdir: Is a directory"},
   };
   for (const Case& c : table) {
-    const OpenResult r = openSerialPort(c.path);
+    const OpenResult r = openPort(c.path);
     EXPECT_EQ(r.port, nullptr) << c.path;
     EXPECT_EQ(r.reason, c.reason);
   }
@@ -110,33 +135,33 @@ TEST(SerialPort, OpensThroughALinkInTheCurrentDirectory) {
 
   const auto path = serialPortPath("com1");
   ASSERT_EQ(path, "./COM1");
-  OpenResult r = openSerialPort(*path);
+  OpenResult r = openPort(*path);
   ASSERT_NE(r.port, nullptr) << r.reason;
   EXPECT_TRUE(r.port->write("S\r").ok);
   EXPECT_EQ(readFor(pty.master, 2), "S\r");
 
-  EXPECT_EQ(openSerialPort(*serialPortPath("COM2")).reason, "./COM2: No such file or directory");
+  EXPECT_EQ(openPort(*serialPortPath("COM2")).reason, "./COM2: No such file or directory");
 }
 
 TEST(SerialPort, SecondOpenIsRefusedWhileTheFirstHoldsThePort) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  OpenResult first = openSerialPort(pty.slavePath);
+  OpenResult first = openPort(pty.slavePath);
   ASSERT_NE(first.port, nullptr) << first.reason;
 
-  const OpenResult second = openSerialPort(pty.slavePath);
+  const OpenResult second = openPort(pty.slavePath);
   EXPECT_EQ(second.port, nullptr);
   EXPECT_EQ(second.reason, pty.slavePath + ": in use by another program");
 
   first.port->close();
-  const OpenResult third = openSerialPort(pty.slavePath);
+  const OpenResult third = openPort(pty.slavePath);
   EXPECT_NE(third.port, nullptr) << third.reason;
 }
 
 TEST(SerialPort, SetsRaw9600EightNoneOneWithoutFlowControl) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  OpenResult r = openSerialPort(pty.slavePath);
+  OpenResult r = openPort(pty.slavePath);
   ASSERT_NE(r.port, nullptr) << r.reason;
   termios t{};
   ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
@@ -155,7 +180,7 @@ TEST(SerialPort, SetsRaw9600EightNoneOneWithoutFlowControl) {
 TEST(SerialPort, BytesPassUnchangedBothWays) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  OpenResult r = openSerialPort(pty.slavePath);
+  OpenResult r = openPort(pty.slavePath);
   ASSERT_NE(r.port, nullptr) << r.reason;
   // CR, LF, XON, XOFF, Ctrl-C, DEL, NUL and a high byte are data here.
   const std::string special("\r\n\x11\x13\x03\x7f\0\xff,", 9);
@@ -172,7 +197,7 @@ TEST(SerialPort, BytesPassUnchangedBothWays) {
 TEST(SerialPort, LargeTransfersBothWays) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  OpenResult r = openSerialPort(pty.slavePath);
+  OpenResult r = openPort(pty.slavePath);
   ASSERT_NE(r.port, nullptr) << r.reason;
   std::string data;
   for (int i = 0; i < 50000; ++i) data.push_back(static_cast<char>('A' + i % 26));
@@ -194,7 +219,7 @@ TEST(SerialPort, LargeTransfersBothWays) {
 TEST(SerialPort, ReadByteWaitsForTheTimeout) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  OpenResult r = openSerialPort(pty.slavePath);
+  OpenResult r = openPort(pty.slavePath);
   ASSERT_NE(r.port, nullptr) << r.reason;
 
   EXPECT_EQ(r.port->readByte(milliseconds(0)).kind, ReadResult::Kind::TimedOut);
@@ -216,7 +241,7 @@ TEST(SerialPort, ReadByteWaitsForTheTimeout) {
 TEST(SerialPort, HangUpFailsReadsAndWrites) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  OpenResult r = openSerialPort(pty.slavePath);
+  OpenResult r = openPort(pty.slavePath);
   ASSERT_NE(r.port, nullptr) << r.reason;
   testing::closeFd(pty.slave);  // only the port holds the line now
   testing::closeFd(pty.master);
@@ -232,7 +257,7 @@ TEST(SerialPort, HangUpFailsReadsAndWrites) {
 TEST(SerialPort, CloseIsSafeTwiceAndEndsTheChannel) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  OpenResult r = openSerialPort(pty.slavePath);
+  OpenResult r = openPort(pty.slavePath);
   ASSERT_NE(r.port, nullptr) << r.reason;
   r.port->close();
   r.port->close();
@@ -274,7 +299,7 @@ TEST(SerialPort, RefusesTheProgramsOwnTerminal) {
       const int slave = pty.slave;
       pty.slave = -1;
       ::close(slave);  // only the standard descriptor or the session holds it now
-      const OpenResult opened = openSerialPort(c.throughDevTty ? "/dev/tty" : pty.slavePath);
+      const OpenResult opened = openPort(c.throughDevTty ? "/dev/tty" : pty.slavePath);
       if (opened.port) ::_exit(kOpened);
       if (opened.reason.find("the program's own terminal") == std::string::npos) {
         ::_exit(kOtherReason);
@@ -301,7 +326,7 @@ TEST(SerialPort, StartsWithNothingLeftFromBefore) {
     if (queued == 0) std::this_thread::sleep_for(milliseconds(10));
   }
   ASSERT_GT(queued, 0) << "the left-over bytes never arrived";
-  OpenResult r = openSerialPort(pty.slavePath);
+  OpenResult r = openPort(pty.slavePath);
   ASSERT_NE(r.port, nullptr) << r.reason;
   EXPECT_EQ(r.port->readByte(milliseconds(50)).kind, ReadResult::Kind::TimedOut);
   ASSERT_TRUE(writeAll(pty.master, "OK\r"));
@@ -331,6 +356,132 @@ TEST(SerialPort, HoldsAUucpLockFileWhileOpen) {
   EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
+/// A child that has `path` open (and nothing else of the pseudo-terminal:
+/// not its master), until it is killed; `exclusive`: it sets TIOCEXCL.
+class PortHolderChild {
+ public:
+  PortHolderChild(const std::string& path, int inheritedMaster, bool exclusive = false) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(inheritedMaster);
+      const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+      const char answer = fd >= 0 && (!exclusive || ::ioctl(fd, TIOCEXCL) == 0) ? 'y' : 'n';
+      (void)!::write(ready[1], &answer, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char answer = 0;
+    ready_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~PortHolderChild() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  PortHolderChild(const PortHolderChild&) = delete;
+  PortHolderChild& operator=(const PortHolderChild&) = delete;
+  bool ready() const { return ready_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// A program that has the port open without any lock (no flock, no lock
+// file) keeps us off it: refused naming its PID and name, and its
+// exclusive mode, where it set one, stays. The other end of the line (this
+// test, which holds the master) does not count.
+TEST(SerialPort, APortAnotherProcessHasOpenIsRefused) {
+  for (const bool exclusive : {false, true}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PortHolderChild holder(pty.slavePath, pty.master, exclusive);
+    ASSERT_TRUE(holder.ready());
+    const termios before = settingsOf(pty.slave);
+    const OpenResult refused = openPort(pty.slavePath);
+    EXPECT_EQ(refused.port, nullptr);
+    EXPECT_EQ(refused.reason, pty.slavePath + ": in use by another program: process " +
+                                  std::to_string(holder.pid()) + " (" + processName(holder.pid()) + ")");
+    EXPECT_EQ(refused.holder.pid, holder.pid());
+    EXPECT_EQ(refused.holder.program, processName(holder.pid()));
+    EXPECT_EQ(refused.holder.lockFile, "");
+    EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
+    int stillExclusive = -1;
+    ASSERT_EQ(::ioctl(pty.slave, TIOCGEXCL, &stillExclusive), 0);
+    EXPECT_EQ(stillExclusive != 0, exclusive);
+  }
+}
+
+/// Opens `path` in a child that runs as the user nobody: 0 when the open
+/// succeeded, else its errno; -1 when the child could not become nobody.
+int openAsNobody(const std::string& path) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+      ::_exit(255);
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ::_exit(fd >= 0 ? 0 : errno);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
+}
+
+// While we hold the port, no other user's program opens it (only root
+// can); every way out opens it to others again: a close, and a signal
+// that ends the program. Needs root to run the other user.
+TEST(SerialPort, NobodyElseOpensThePortWhileWeHoldIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to open as another user";
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(::chmod(pty.slavePath.c_str(), 0666), 0);
+  if (openAsNobody(pty.slavePath) != 0) GTEST_SKIP() << "the user nobody cannot open " << pty.slavePath;
+  OpenResult opened = openPort(pty.slavePath);
+  ASSERT_NE(opened.port, nullptr) << opened.reason;
+  EXPECT_EQ(openAsNobody(pty.slavePath), EBUSY);
+  // Our own open, as that user: refused as in use (whose, the system does
+  // not show that user).
+  const pid_t asNobody = ::fork();
+  ASSERT_GE(asNobody, 0);
+  if (asNobody == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0) {
+      ::_exit(20);
+    }
+    const OpenResult second = openPort(pty.slavePath);
+    ::_exit(!second.port && second.reason == pty.slavePath + ": in use by another program" ? 0 : 21);
+  }
+  int refusedStatus = 0;
+  ASSERT_EQ(::waitpid(asNobody, &refusedStatus, 0), asNobody);
+  EXPECT_TRUE(WIFEXITED(refusedStatus) && WEXITSTATUS(refusedStatus) == 0) << refusedStatus;
+  opened.port->close();
+  EXPECT_EQ(openAsNobody(pty.slavePath), 0);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OpenResult own = openPort(pty.slavePath);
+    if (!own.port) ::_exit(20);
+    if (openAsNobody(pty.slavePath) != EBUSY) ::_exit(21);
+    ::raise(SIGTERM);
+    ::_exit(22);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(openAsNobody(pty.slavePath), 0);
+}
+
 // The console and the virtual terminals are known by their device numbers,
 // whatever they are called, and refused unopened (device nodes of those
 // numbers made here; skipped where nodes cannot be made).
@@ -345,7 +496,7 @@ TEST(SerialPort, RefusesTheConsoleAndVirtualTerminalsByNumber) {
     if (::mknod(c.name, S_IFCHR | 0600, makedev(c.major, c.minor)) != 0) {
       GTEST_SKIP() << "cannot make device nodes here: " << std::strerror(errno);
     }
-    const OpenResult r = openSerialPort(c.name);
+    const OpenResult r = openPort(c.name);
     EXPECT_EQ(r.port, nullptr) << c.name;
     EXPECT_EQ(r.reason, std::string(c.name) + ": the console or a virtual terminal, not a serial port");
   }
@@ -355,7 +506,7 @@ TEST(SerialPort, RefusesTheConsoleAndVirtualTerminalsByNumber) {
 TEST(SerialPort, OpensAPseudoTerminalThatIsNotTheProgramsOwn) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  const OpenResult opened = openSerialPort(pty.slavePath);
+  const OpenResult opened = openPort(pty.slavePath);
   EXPECT_NE(opened.port, nullptr) << opened.reason;
 }
 
@@ -382,7 +533,7 @@ TEST(SerialPort, PutsThePortsSettingsBackOnEveryWayOut) {
     ASSERT_EQ(::tcsetattr(pty.slave, TCSANOW, &found), 0);
     found = settingsOf(pty.slave);
     if (way.signal <= 0) {
-      OpenResult opened = openSerialPort(pty.slavePath);
+      OpenResult opened = openPort(pty.slavePath);
       ASSERT_NE(opened.port, nullptr) << opened.reason;
       EXPECT_FALSE(sameSettings(settingsOf(pty.slave), found)) << "the port was not set up";
       if (way.signal == 0) opened.port->close();
@@ -391,7 +542,7 @@ TEST(SerialPort, PutsThePortsSettingsBackOnEveryWayOut) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        OpenResult opened = openSerialPort(pty.slavePath);
+        OpenResult opened = openPort(pty.slavePath);
         if (!opened.port) ::_exit(20);
         ::raise(way.signal);
         ::_exit(21);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/screen_position.h"
@@ -35,17 +36,39 @@ struct ScreenSlot {
   std::atomic<int> fd{-1};
   std::atomic<bool> coloured{false};
   std::atomic<bool> atLineStart{true};
+  std::atomic<bool> pasteMode{false};
 };
 ScreenSlot gScreens[8];
 static_assert(std::atomic<bool>::is_always_lock_free, "screens are read in signal handlers");
+
+/// Writes what a screen takes at once: no way out waits for a terminal
+/// nobody reads.
+void writeIfReady(int fd, const char* text, std::size_t length) noexcept {
+  pollfd ready{fd, POLLOUT, 0};
+  if (length > 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0) {
+    (void)!::write(fd, text, length);
+  }
+}
+
+/// Paste mode on or off on every screen that has it on.
+void switchPasteModes(bool on) noexcept {
+  const char* text = on ? kPasteModeOn : kPasteModeOff;
+  for (ScreenSlot& screen : gScreens) {
+    const int fd = screen.fd.load();
+    if (fd >= 0 && screen.pasteMode.load()) writeIfReady(fd, text, sizeof kPasteModeOn - 1);
+  }
+}
 
 void handBackScreens() noexcept {
   for (ScreenSlot& screen : gScreens) {
     const int fd = screen.fd.exchange(-1);
     if (fd < 0) continue;
     // Built by hand: handBackText allocates, which no signal handler may.
-    char text[8];
+    char text[sizeof kPasteModeOff + 8];
     std::size_t length = 0;
+    if (screen.pasteMode.load()) {
+      for (std::size_t i = 0; i + 1 < sizeof kPasteModeOff; ++i) text[length++] = kPasteModeOff[i];
+    }
     if (screen.coloured.load()) {
       for (char c : {'\x1b', '[', '0', 'm'}) text[length++] = c;
     }
@@ -53,19 +76,20 @@ void handBackScreens() noexcept {
       text[length++] = '\r';
       text[length++] = '\n';
     }
-    pollfd ready{fd, POLLOUT, 0};
-    if (length > 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0) {
-      (void)!::write(fd, text, length);
-    }
+    writeIfReady(fd, text, length);
   }
 }
 
 void restoreSlots(bool keyboardsOnly) noexcept {
   if (!keyboardsOnly) handBackScreens();
+  if (keyboardsOnly) switchPasteModes(false);
   for (Slot& slot : gSlots) {
     const int fd = slot.fd.load();
     if (fd < 0 || (keyboardsOnly && slot.kind != GuardedTerminal::Keyboard)) continue;
     ::tcsetattr(fd, TCSANOW, &slot.saved);
+    // A port is open to others again: its exclusive mode would outlive us
+    // where the other end of a pseudo-terminal stays open.
+    if (slot.kind == GuardedTerminal::Line) ::ioctl(fd, TIOCNXCL);
   }
 }
 
@@ -87,6 +111,7 @@ void removeFiles() noexcept {
 }
 
 void retakeKeyboards() noexcept {
+  bool retaken = false;
   for (Slot& slot : gSlots) {
     const int fd = slot.fd.load();
     if (fd < 0 || slot.kind != GuardedTerminal::Keyboard) continue;
@@ -94,7 +119,9 @@ void retakeKeyboards() noexcept {
     // the SIGCONT of the later "fg" comes back here.
     if (::tcgetpgrp(fd) != ::getpgrp()) continue;
     ::tcsetattr(fd, TCSANOW, &slot.changed);
+    retaken = true;
   }
+  if (retaken) switchPasteModes(true);
 }
 
 extern "C" void restoreAtExit() {
@@ -113,6 +140,8 @@ extern "C" void restoreOnSignal(int signal) {
 }
 
 struct sigaction gStopAction {};
+/// SIGCONTs handled so far.
+std::atomic<int> gContinues{0};
 
 // The keyboard goes back to the shell in the state it was found, then the
 // default action stops the program here. Where the kernel discards the stop
@@ -127,16 +156,19 @@ extern "C" void stopOnSignal(int signal) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
+  const int continuesBefore = gContinues.load();
   ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signal);
-  // Continued (or never stopped).
+  // Continued (or never stopped). Where the SIGCONT handler has taken the
+  // keyboard back already, once is enough: each retake writes paste mode.
   ::sigaction(signal, &gStopAction, nullptr);
-  retakeKeyboards();
+  if (gContinues.load() == continuesBefore) retakeKeyboards();
   errno = savedErrno;
 }
 
 extern "C" void retakeOnContinue(int) {
   const int savedErrno = errno;
+  gContinues.fetch_add(1);
   retakeKeyboards();
   errno = savedErrno;
 }
@@ -216,6 +248,7 @@ int guardScreen(int fd) {
     if (screen.claimed.compare_exchange_strong(expected, true)) {
       screen.coloured.store(false);
       screen.atLineStart.store(true);
+      screen.pasteMode.store(false);
       screen.fd.store(fd);
       return i;
     }
@@ -239,6 +272,11 @@ void updateScreen(int slot, bool coloured, bool atLineStart) {
   if (slot < 0 || slot >= static_cast<int>(std::size(gScreens))) return;
   gScreens[slot].coloured.store(coloured);
   gScreens[slot].atLineStart.store(atLineStart);
+}
+
+void updateScreenPaste(int slot, bool on) {
+  if (slot < 0 || slot >= static_cast<int>(std::size(gScreens))) return;
+  gScreens[slot].pasteMode.store(on);
 }
 
 void releaseScreen(int slot) {

@@ -15,7 +15,8 @@ enum class GuardedTerminal {
   /// (SIGTSTP), and `changed` taken again on SIGCONT once the program is in
   /// the terminal's foreground.
   Keyboard,
-  /// A serial port: `saved` is put back only when the program ends.
+  /// A serial port: `saved` is put back only when the program ends, and
+  /// its exclusive mode (TIOCEXCL) taken off.
   Line,
 };
 
@@ -52,6 +53,16 @@ int guardScreen(int fd);
 /// any two writes, a signal handler reads it.
 void updateScreen(int slot, bool coloured, bool atLineStart);
 
+/// The terminal's bracketed paste mode, as a console turns it on and off.
+inline constexpr char kPasteModeOn[] = "\x1b[?2004h";
+inline constexpr char kPasteModeOff[] = "\x1b[?2004l";
+
+/// The screen's terminal has bracketed paste on (kPasteModeOn written):
+/// every way out that ends the program writes kPasteModeOff first, with the
+/// colours; a stop (SIGTSTP) writes it before the keyboard goes back, and
+/// SIGCONT, once the keyboard is taken again, kPasteModeOn.
+void updateScreenPaste(int slot, bool on);
+
 /// Takes the guard off the screen (its owner has handed it back itself).
 /// -1 does nothing.
 void releaseScreen(int slot);
@@ -68,8 +79,8 @@ void restoreGuardedTerminals() noexcept;
 /// SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS
 /// and the real-time signals) a handler that restores, removes and then lets the
 /// signal take its default action, so the exit status still reports it; for
-/// SIGTSTP one that hands the keyboard back and then stops; for SIGCONT one
-/// that takes the keyboard again. Only signals still at their default action
+/// SIGTSTP one that hands the keyboard back (bracketed paste off) and then
+/// stops; for SIGCONT one that takes the keyboard again (and paste mode). Only signals still at their default action
 /// are taken over; ignored ones stay ignored.
 void installTerminalRestore();
 

@@ -1,12 +1,16 @@
 #include "platform/posix/terminal_owner.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -95,6 +99,149 @@ TEST_F(ProcessTable, FindsTheProcessThatHasTheTerminal) {
     }
   }
   EXPECT_FALSE(controllingProcessOf({136, 0}, (dir_ / "missing").string()));
+}
+
+// Who has the device open, from each process's fd/ (the device number the
+// descriptor leads to) and, for a pseudo-terminal master, its fdinfo: a
+// process that holds the master of the same pseudo-terminal is the other
+// end of the line, one that holds another's is not; a process whose fd/
+// cannot be read is one the table cannot tell about.
+TEST_F(ProcessTable, FindsWhoHasTheDeviceOpenExceptTheOtherEndOfTheLine) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  struct stat st {};
+  ASSERT_EQ(::fstat(slave, &st), 0);
+  const DeviceNumber device{major(st.st_rdev), minor(st.st_rdev)};
+  const std::optional<unsigned long> number = ptyNumberOf(device);
+  ASSERT_TRUE(number);
+  EXPECT_EQ("/dev/pts/" + std::to_string(*number), name);
+  const auto fd = [&](const std::string& pid, int n, const std::string& target, const std::string& info = {}) {
+    fs::create_directories(dir_ / pid / "fd");
+    fs::create_directories(dir_ / pid / "fdinfo");
+    fs::create_symlink(target, dir_ / pid / "fd" / std::to_string(n));
+    std::ofstream(dir_ / pid / "fdinfo" / std::to_string(n)) << "pos:\t0\nflags:\t02\n" << info;
+  };
+  const std::string other = "tty-index:\t" + std::to_string(*number + 1) + "\n";
+  const std::string same = "tty-index:\t" + std::to_string(*number) + "\n";
+  process("100", stat(100, "minicom", 100, 0));
+  fd("100", 0, "/dev/null");
+  fd("100", 3, name);
+  process("200", stat(200, "fe5680a-sim", 200, 0));
+  fd("200", 3, "/dev/ptmx", same);
+  fd("200", 4, name);
+  process("300", stat(300, "screen", 300, 0));
+  fd("300", 5, "/dev/ptmx", other);
+  fd("300", 7, name);
+  process("400", stat(400, "cat", 400, 0));
+  fd("400", 1, "/dev/null");
+  process("500", stat(500, "another user's", 500, 0));  // no fd/ to read
+  process("600", stat(600, "socat", 600, 0));
+  fd("600", 9, "/dev/ptmx", same);  // the master alone
+  const TerminalUsers users = findTerminalUsers(device, dir_.string());
+  std::vector<std::pair<long, std::string>> openers;
+  for (const TerminalOwner& o : users.openers) openers.emplace_back(o.pid, o.command);
+  std::sort(openers.begin(), openers.end());
+  EXPECT_EQ(openers, (std::vector<std::pair<long, std::string>>{{100, "minicom"}, {300, "screen"}}));
+  EXPECT_EQ(users.opens(100), true);
+  EXPECT_EQ(users.opens(200), false) << "the other end of the line is no user of it";
+  EXPECT_EQ(users.opens(400), false);
+  EXPECT_EQ(users.opens(600), false);
+  EXPECT_EQ(users.opens(500), std::nullopt);
+  EXPECT_EQ(users.opens(999), std::nullopt);
+  EXPECT_EQ(processName(300, dir_.string()), "screen");
+  EXPECT_EQ(processName(999, dir_.string()), "");
+  ::close(master);
+  ::close(slave);
+}
+
+TEST(PtyNumber, IsTheSlavesNumber) {
+  EXPECT_EQ(ptyNumberOf({136, 0}), 0ul);
+  EXPECT_EQ(ptyNumberOf({136, 300}), 300ul);
+  EXPECT_EQ(ptyNumberOf({137, 4}), 260ul);
+  EXPECT_EQ(ptyNumberOf({4, 64}), std::nullopt);
+  EXPECT_EQ(ptyNumberOf({5, 2}), std::nullopt);
+  EXPECT_EQ(ptyNumberOf({188, 0}), std::nullopt);
+}
+
+/// A child that holds what `hold` opens until it is killed; ready once it
+/// has said so on a pipe.
+class Holder {
+ public:
+  explicit Holder(const std::function<bool()>& hold) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const char answer = hold() ? 'y' : 'n';
+      (void)!::write(ready[1], &answer, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char answer = 0;
+    ready_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~Holder() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  bool ready() const { return ready_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// On the real process table: a child with the pseudo-terminal open is an
+// opener; one that made a pseudo-terminal of its own and holds both its
+// sides, as a simulator does, is not one of that terminal's, and neither is
+// this process, which holds both sides of its own.
+TEST(TerminalUsers, AreFoundInTheRealProcessTable) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  struct stat st {};
+  ASSERT_EQ(::fstat(slave, &st), 0);
+  const DeviceNumber device{major(st.st_rdev), minor(st.st_rdev)};
+  EXPECT_TRUE(findTerminalUsers(device).openers.empty());
+  // This process holds both sides: the other end of the line.
+  EXPECT_EQ(findTerminalUsers(device).opens(::getpid()), false);
+  {
+    // Without the master it inherited, which would make it the other end.
+    Holder opener([&] { return ::close(master) == 0 && ::open(name, O_RDWR | O_NOCTTY) >= 0; });
+    ASSERT_TRUE(opener.ready());
+    const TerminalUsers users = findTerminalUsers(device);
+    ASSERT_EQ(users.openers.size(), 1u);
+    EXPECT_EQ(users.openers[0].pid, opener.pid());
+    EXPECT_EQ(users.opens(opener.pid()), true);
+  }
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  Holder simulator([&] {
+    int m = -1, s = -1;
+    char own[256] = {};
+    if (::openpty(&m, &s, own, nullptr, nullptr) != 0) return false;
+    const std::size_t length = std::strlen(own);
+    return ::write(pipeEnds[1], own, length) == static_cast<ssize_t>(length);
+  });
+  ASSERT_TRUE(simulator.ready());
+  char own[256] = {};
+  ASSERT_GT(::read(pipeEnds[0], own, sizeof own - 1), 0);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  ASSERT_EQ(::stat(own, &st), 0);
+  const TerminalUsers users = findTerminalUsers({major(st.st_rdev), minor(st.st_rdev)});
+  EXPECT_TRUE(users.openers.empty()) << users.openers.front().pid;
+  EXPECT_EQ(users.opens(simulator.pid()), false);
+  ::close(master);
+  ::close(slave);
 }
 
 // On the real process table: a child in a session of its own with a

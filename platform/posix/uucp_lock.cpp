@@ -1,5 +1,6 @@
 #include "platform/posix/uucp_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,12 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/terminal_guard.h"
-#include "platform/posix/process_files.h"
 
 namespace platform {
 namespace {
@@ -26,22 +27,6 @@ std::string lastPart(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-/// When the process started, in seconds since the epoch (Linux: its stat
-/// file's start time after the boot time); nullopt when that is unknown.
-std::optional<double> startOf(long pid) {
-  const std::string stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::string boot = readSmallFile("/proc/stat");
-  const std::optional<ProcessStat> fields = parseProcessStat(stat);
-  const std::size_t btime = boot.find("\nbtime ");
-  const long ticks = ::sysconf(_SC_CLK_TCK);
-  if (!fields || fields->fields.size() < 20 || btime == std::string::npos || ticks <= 0) return std::nullopt;
-  char* end = nullptr;
-  const unsigned long long started = std::strtoull(fields->fields[19].c_str(), &end, 10);
-  if (*end != '\0') return std::nullopt;
-  const double bootTime = std::strtod(boot.c_str() + btime + 7, nullptr);
-  return bootTime + static_cast<double>(started) / static_cast<double>(ticks);
-}
-
 struct Holder {
   enum class Kind { None, Alive, Stale, Unknown };
   Kind kind = Kind::None;
@@ -50,7 +35,9 @@ struct Holder {
 };
 
 /// Who the lock file names: nobody (no file), a live or a gone process, or
-/// no process at all (a file being written, or not a lock file).
+/// no process at all (a file being written, or not a lock file). A live
+/// PID is the holder whatever the file's age: clocks step (at boot, on a
+/// resumed virtual machine), and a lock is never taken from a live process.
 Holder holderOf(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -82,45 +69,94 @@ Holder holderOf(const std::string& file) {
   // Our own PID can only be left over from an earlier process that had it.
   if (pid == ::getpid()) return {Holder::Kind::Stale, pid, {}};
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return {Holder::Kind::Stale, pid, {}};
-  // A live process that started after the lock was written got the PID of
-  // the gone holder (PIDs are reused): the lock is stale all the same. The
-  // margin covers the boot time's whole seconds.
-  const std::optional<double> started = startOf(pid);
-  if (started && *started > static_cast<double>(st.st_mtime) + 2.0) return {Holder::Kind::Stale, pid, {}};
   return {Holder::Kind::Alive, pid, {}};
 }
 
-/// Empty when the lock file is no obstacle (none, or stale and gone now);
-/// otherwise why the port is locked.
-std::string honour(const std::string& file) {
-  const Holder holder = holderOf(file);
-  switch (holder.kind) {
-    case Holder::Kind::None: return {};
-    case Holder::Kind::Alive: return "locked by process " + std::to_string(holder.pid) + " (" + file + ")";
-    case Holder::Kind::Unknown: return "locked (" + file + ": " + holder.why + ")";
-    case Holder::Kind::Stale:
-      // Where it cannot be removed it says nothing either.
-      ::unlink(file.c_str());
-      return {};
-  }
-  return {};
+std::string lockedBy(long pid, const std::string& file) {
+  return "locked by process " + std::to_string(pid) + " (" + file + ")";
 }
 
-/// Writes our lock under a name of our own, complete, so that nobody ever
-/// reads a half-written one under the lock's name. False when the directory
-/// takes no file of ours.
-bool writeTemporary(const std::string& temporary) {
-  ::unlink(temporary.c_str());  // left by an earlier process with our PID
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+/// A refusal by the lock file named after the port, or none: no file, or a
+/// stale one, removed now. `stuck` tells why a stale one stays.
+PortLockResult honour(const std::string& file, std::string* stuck = nullptr) {
+  const Holder holder = holderOf(file);
+  PortLockResult result;
+  switch (holder.kind) {
+    case Holder::Kind::None: break;
+    case Holder::Kind::Alive:
+      result.refusal = lockedBy(holder.pid, file);
+      result.holder = holder.pid;
+      result.lockFile = file;
+      break;
+    case Holder::Kind::Unknown: result.refusal = "locked (" + file + ": " + holder.why + ")"; break;
+    case Holder::Kind::Stale:
+      if (::unlink(file.c_str()) != 0 && errno != ENOENT && stuck != nullptr) {
+        *stuck = "the stale " + file + " of process " + std::to_string(holder.pid) +
+                 " cannot be removed: " + std::strerror(errno);
+      }
+      break;
+  }
+  return result;
+}
+
+/// A refusal by a lock file of a name that is not the port's, or none: only
+/// a live process that has the device open holds the port by it.
+PortLockResult honourOther(const std::string& file, const HolderCheck& holdsDevice) {
+  PortLockResult result;
+  const Holder holder = holderOf(file);
+  if (holder.kind == Holder::Kind::Alive && holdsDevice(holder.pid) == true) {
+    result.refusal = lockedBy(holder.pid, file);
+    result.holder = holder.pid;
+    result.lockFile = file;
+  }
+  return result;
+}
+
+/// Whether a failure to make a file in the lock directory means that this
+/// program may not, or cannot, keep lock files there: then the flock alone
+/// guards the port, and nothing needs saying.
+bool directoryTakesNoFile(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+}
+
+/// Writes our lock under a fresh name of its own (no file of that name can
+/// be there before: a leftover or planted one cannot stand in for it),
+/// complete, so that nobody ever reads a half-written one under the lock's
+/// name. The temporary's path, or empty with `warning` set where that is
+/// worth saying.
+std::string writeTemporary(const std::string& directory, std::string& warning) {
+  std::string temporary = directory + "/LTMP.XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (!directoryTakesNoFile(errno)) warning = std::strerror(errno);
+    return {};
+  }
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(::getpid()));
-  const bool written = ::fchmod(fd, 0644) == 0 && ::write(fd, text, static_cast<std::size_t>(length)) == length;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(temporary.c_str());
-    return false;
+  int error = 0;
+  if (::fchmod(fd, 0644) != 0) {
+    error = errno;
+  } else {
+    errno = 0;
+    // A short write sets no errno: the disk is full.
+    if (::write(fd, text, static_cast<std::size_t>(length)) != length) error = errno != 0 ? errno : ENOSPC;
   }
-  return true;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    warning = std::strerror(error);
+    return {};
+  }
+  return temporary;
+}
+
+/// The lock file names of a path: as lockFileName makes it, and by its last
+/// part (as minicom names the lock of a link it was given).
+void addNamesOf(const std::string& path, const std::string& directory, std::vector<std::string>& files) {
+  for (const std::string& name : {lockFileName(path), std::string(kPrefix) + lastPart(path)}) {
+    const std::string file = directory + "/" + name;
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  }
 }
 
 }  // namespace
@@ -149,37 +185,74 @@ void PortLockFile::release() {
   }
 }
 
-PortLockResult lockPort(const std::string& givenPath, const std::string& resolvedPath,
-                        const std::string& directory) {
-  const std::string own = directory + "/" + lockFileName(resolvedPath);
-  // minicom names its lock after the path it was given: that name, and the
-  // link's own name, count as well.
-  std::vector<std::string> files = {own};
-  for (const std::string& name : {lockFileName(givenPath), std::string(kPrefix) + lastPart(givenPath)}) {
-    const std::string file = directory + "/" + name;
-    bool known = false;
-    for (const std::string& f : files) known = known || f == file;
-    if (!known) files.push_back(file);
+std::vector<std::string> linkChain(const std::string& path) {
+  std::vector<std::string> chain = {path};
+  // As many steps as the system follows before it gives up (ELOOP).
+  for (int step = 0; step < 40; ++step) {
+    const std::string& at = chain.back();
+    char target[4096];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    std::string next(target, static_cast<std::size_t>(n));
+    if (next.front() != '/') {
+      const std::size_t slash = at.rfind('/');
+      if (slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    }
+    chain.push_back(std::move(next));
   }
+  return chain;
+}
+
+PortLockResult lockPort(const std::string& givenPath, const std::string& resolvedPath,
+                        const std::string& directory, const HolderCheck& holdsDevice) {
+  const std::string own = directory + "/" + lockFileName(resolvedPath);
+  // Every name another program may have locked the port by.
+  std::vector<std::string> files = {own};
+  for (const std::string& step : linkChain(givenPath)) addNamesOf(step, directory, files);
+  addNamesOf(resolvedPath, directory, files);
   for (const std::string& file : files) {
-    if (std::string refusal = honour(file); !refusal.empty()) return {nullptr, std::move(refusal)};
+    if (PortLockResult refused = honour(file); !refused.refusal.empty()) return refused;
+  }
+  // A lock of any other name counts when its holder has the device open:
+  // minicom given /dev/serial/by-id/... names its lock after that.
+  if (holdsDevice) {
+    if (DIR* locks = ::opendir(directory.c_str())) {
+      PortLockResult refused;
+      while (const dirent* entry = ::readdir(locks)) {
+        if (!std::string_view(entry->d_name).starts_with(kPrefix)) continue;
+        const std::string file = directory + "/" + entry->d_name;
+        if (std::find(files.begin(), files.end(), file) != files.end()) continue;
+        refused = honourOther(file, holdsDevice);
+        if (!refused.refusal.empty()) break;
+      }
+      ::closedir(locks);
+      if (!refused.refusal.empty()) return refused;
+    }
   }
 
-  const std::string temporary = directory + "/LTMP." + std::to_string(::getpid());
-  if (!writeTemporary(temporary)) return {};
   PortLockResult result;
+  std::string cause;
+  const std::string temporary = writeTemporary(directory, cause);
+  if (temporary.empty()) {
+    if (!cause.empty()) result.warning = "no lock file in " + directory + ": " + cause;
+    return result;
+  }
   // A few rounds: another program may take the lock, or leave it stale,
   // between our look and our link.
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 3 && !result.lock && result.refusal.empty(); ++round) {
     if (::link(temporary.c_str(), own.c_str()) == 0) {
       result.lock = std::make_unique<PortLockFile>(own, guardFile(own));
       break;
     }
-    if (errno != EEXIST) break;  // no lock files here: flock alone
-    result.refusal = honour(own);
-    if (!result.refusal.empty()) break;
+    if (errno != EEXIST) {
+      cause = std::string(std::strerror(errno)) + " (" + own + ")";
+      break;
+    }
+    cause = "another program kept making " + own;
+    result = honour(own, &cause);
   }
   ::unlink(temporary.c_str());
+  if (!result.lock && result.refusal.empty()) result.warning = "no lock file in " + directory + ": " + cause;
   return result;
 }
 

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,14 +139,94 @@ TEST_F(UucpLockFiles, AStaleLockIsReplaced) {
   }
 }
 
-// A live process that started after the lock was written has only reused
-// the PID of the lock's gone holder: the lock is stale.
-TEST_F(UucpLockFiles, APidReusedSinceTheLockWasWrittenIsStale) {
-  write("LCK..pts_77", pidText(::getppid()));
-  fs::last_write_time(dir_ / "LCK..pts_77", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
-  PortLockResult taken = lock();
+// A live lock is never taken away, however old its file: a clock that
+// stepped (at boot, on a resumed virtual machine) makes a lock look older
+// than its holder. The message names the PID and the file, so that a user
+// who knows the PID was reused can remove it.
+TEST_F(UucpLockFiles, ALiveHoldersLockRefusesThePortWhateverItsAge) {
+  for (const auto age : {std::chrono::seconds(10), std::chrono::seconds(3600LL * 24 * 365 * 20)}) {
+    write("LCK..pts_77", pidText(::getppid()));
+    fs::last_write_time(dir_ / "LCK..pts_77", fs::file_time_type::clock::now() - age);
+    const PortLockResult refused = lock();
+    EXPECT_EQ(refused.lock, nullptr) << age.count();
+    EXPECT_EQ(refused.refusal, "locked by process " + std::to_string(::getppid()) + " (" + file("LCK..pts_77") + ")");
+    EXPECT_EQ(refused.holder, ::getppid());
+    EXPECT_EQ(refused.lockFile, file("LCK..pts_77"));
+    EXPECT_EQ(read("LCK..pts_77"), pidText(::getppid()));
+  }
+}
+
+// The names of a port are those of every step from the path given to the
+// device: a lock under any of them counts, by the rest of its path below
+// /dev/ or by its last part (minicom's name for a link it was given).
+TEST_F(UucpLockFiles, ALockUnderTheNameOfAnyLinkOnTheWayCounts) {
+  fs::create_directories(dir_ / "dev" / "serial" / "by-id");
+  fs::create_symlink("/dev/pts/77", dir_ / "dev" / "serial" / "by-id" / "usb-FAKE_Serial-if00-port0");
+  fs::create_symlink("serial/by-id/usb-FAKE_Serial-if00-port0", dir_ / "dev" / "fe5680a");
+  fs::create_symlink(dir_ / "dev" / "fe5680a", dir_ / "COM1");
+  const std::string given = file("COM1");
+  EXPECT_EQ(linkChain(given), (std::vector<std::string>{
+                                  given, file("dev/fe5680a"), file("dev/serial/by-id/usb-FAKE_Serial-if00-port0"),
+                                  "/dev/pts/77"}));
+  const std::string locks = file("locks");
+  fs::create_directory(locks);
+  for (const char* name : {"LCK..COM1", "LCK..fe5680a", "LCK..usb-FAKE_Serial-if00-port0", "LCK..pts_77"}) {
+    std::ofstream(locks + "/" + name) << pidText(::getppid());
+    const PortLockResult refused = lockPort(given, "/dev/pts/77", locks);
+    EXPECT_EQ(refused.lock, nullptr) << name;
+    EXPECT_EQ(refused.refusal, "locked by process " + std::to_string(::getppid()) + " (" + locks + "/" + name + ")");
+    fs::remove(locks + "/" + name);
+  }
+  // A lock of another port's name does not count without a word about its
+  // holder.
+  std::ofstream(locks + "/LCK..ttyUSB3") << pidText(::getppid());
+  PortLockResult taken = lockPort(given, "/dev/pts/77", locks);
   ASSERT_NE(taken.lock, nullptr) << taken.refusal;
+  EXPECT_EQ(taken.lock->path(), locks + "/LCK..pts_77");
+}
+
+// A lock of any other name counts when its holder has the device open (the
+// process table tells); one whose holder has not, or of whom nothing can be
+// told, is another port's and stays as it is, dead holder or not.
+TEST_F(UucpLockFiles, ALockOfAnyNameCountsWhenItsHolderHasTheDeviceOpen) {
+  const long holder = ::getppid();
+  const long gone = deadPid();
+  write("LCK..usb-FAKE_Serial-if00-port0", pidText(holder));
+  write("LCK..ttyUSB3", pidText(gone));
+  std::vector<long> asked;
+  const auto opens = [&](std::optional<bool> answer) {
+    return [&asked, answer](long pid) {
+      asked.push_back(pid);
+      return answer;
+    };
+  };
+  const PortLockResult refused = lockPort("./COM1", "/dev/pts/77", dir_.string(), opens(true));
+  EXPECT_EQ(refused.lock, nullptr);
+  EXPECT_EQ(refused.refusal,
+            "locked by process " + std::to_string(holder) + " (" + file("LCK..usb-FAKE_Serial-if00-port0") + ")");
+  EXPECT_EQ(refused.holder, holder);
+  EXPECT_EQ(asked, std::vector<long>{holder}) << "only a live holder is asked about";
+
+  for (const std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()}) {
+    PortLockResult taken = lockPort("./COM1", "/dev/pts/77", dir_.string(), opens(answer));
+    ASSERT_NE(taken.lock, nullptr) << taken.refusal;
+    EXPECT_EQ(names(), (std::vector<std::string>{"LCK..pts_77", "LCK..ttyUSB3", "LCK..usb-FAKE_Serial-if00-port0"}));
+    EXPECT_EQ(read("LCK..ttyUSB3"), pidText(gone));
+  }
+}
+
+// The temporary file the lock is written through has a name no other file
+// has: a file left or planted under the old fixed name LTMP.<pid> does not
+// leave the port without its lock.
+TEST_F(UucpLockFiles, APlantedTemporaryFileDoesNotLeaveThePortUnlocked) {
+  const std::string planted = "LTMP." + std::to_string(::getpid());
+  fs::create_directory(dir_ / planted);
+  write(planted + "/keep", "x");
+  PortLockResult taken = lock();
+  ASSERT_NE(taken.lock, nullptr) << taken.refusal << taken.warning;
+  EXPECT_EQ(taken.warning, "");
   EXPECT_EQ(read("LCK..pts_77"), pidText(::getpid()));
+  EXPECT_EQ(names(), (std::vector<std::string>{"LCK..pts_77", planted}));
 }
 
 // A lock file that names no process (being written, or not one at all) is
@@ -169,7 +252,83 @@ TEST_F(UucpLockFiles, ADirectoryThatTakesNoFileGivesNoLockAndNoRefusal) {
     const PortLockResult result = lockPort("/dev/pts/77", "/dev/pts/77", directory);
     EXPECT_EQ(result.lock, nullptr) << directory;
     EXPECT_EQ(result.refusal, "") << directory;
+    EXPECT_EQ(result.warning, "") << directory;
   }
+}
+
+// Where the lock cannot be taken although the directory takes files, the
+// caller hears why: here a user's own directory, as sticky as /run/lock,
+// holds a stale lock of another user's that this one may not remove. Run as
+// the user nobody in a child (only root can arrange it).
+TEST_F(UucpLockFiles, ALockThatCannotBeTakenSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as the user nobody";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  ASSERT_EQ(::chmod(dir_.c_str(), 01777), 0);
+  const pid_t gone = deadPid();
+  write("LCK..pts_77", pidText(gone));  // root's
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(20);
+    const PortLockResult result = lock();
+    const std::string text = (result.lock ? "lock|" : "none|") + result.refusal + "|" + result.warning;
+    (void)!::write(report[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string got;
+  char bytes[512];
+  for (ssize_t n; (n = ::read(report[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(got, "none||no lock file in " + dir_.string() + ": the stale " + file("LCK..pts_77") + " of process " +
+                     std::to_string(gone) + " cannot be removed: Operation not permitted");
+  EXPECT_EQ(names(), std::vector<std::string>{"LCK..pts_77"}) << "the temporary file stayed";
+}
+
+// A lock directory on a full file system: the lock file cannot be written,
+// and the caller hears why. The file system is a tiny tmpfs, filled, in a
+// child's private mount namespace (only root can make one).
+TEST_F(UucpLockFiles, ALockFileOnAFullDiskSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=4k") != 0) {
+      ::_exit(30);
+    }
+    {
+      std::ofstream fill(dir_ / "fill", std::ios::binary);
+      const std::string block(4096, 'x');
+      for (int i = 0; i < 4 && fill; ++i) fill << block;
+    }
+    const PortLockResult result = lock();
+    const std::string text = (result.lock ? "lock|" : "none|") + result.refusal + "|" + result.warning + "|" +
+                             std::to_string(names().size());
+    (void)!::write(report[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string got;
+  char bytes[512];
+  for (ssize_t n; (n = ::read(report[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 30) GTEST_SKIP() << "no tmpfs in a private mount namespace here";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Nothing but the filling is left: no temporary, no lock.
+  EXPECT_EQ(got, "none||no lock file in " + dir_.string() + ": No space left on device|1");
 }
 
 // Released, a lock that is no longer ours (someone took it over) stays.

@@ -31,14 +31,29 @@ unsigned char extendedScanCode(unsigned short virtualKey) {
   return 0;
 }
 
+/// The character of a key the program knows (the line editor takes Tab)
+/// that a console may give by its virtual key alone (Wine in a Unix
+/// terminal does for Esc); 0 for none.
+unsigned char characterOfKey(unsigned short virtualKey) {
+  switch (virtualKey) {
+    case VK_ESCAPE: return 27;
+    case VK_RETURN: return '\r';
+    case VK_BACK: return 8;
+    case VK_TAB: return '\t';
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 std::string consoleKeyText(const ConsoleKeyEvent& event) {
   if (!event.keyDown) return {};
   const bool alt = (event.controlKeys & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
   const bool ctrl = (event.controlKeys & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  if (event.character != 0) {
-    const char c = static_cast<char>(event.character);
+  const unsigned char character =
+      event.character != 0 ? event.character : characterOfKey(event.virtualKey);
+  if (character != 0) {
+    const char c = static_cast<char>(character);
     if (alt && !ctrl) {
       const unsigned char code = scan::altKey(c);
       return code == 0 ? std::string() : extendedKey(code);

@@ -16,7 +16,9 @@ struct ConsoleKeyEvent {
 
 /// The key text of one event; empty for one that is no key (a key let go,
 /// Shift or Ctrl alone, a key the PC gives no code). A character is itself
-/// (Enter 13, Backspace 8, Esc 27, Ctrl-C 3); cursor, editing and function
+/// (Enter 13, Backspace 8, Esc 27, Tab 9, Ctrl-C 3), and Esc, Enter,
+/// Backspace and Tab are those characters by their virtual key when the
+/// event has none; cursor, editing and function
 /// keys are extended keys with their PC scan codes, as the key decoder gives
 /// them on Linux; Alt with a letter, digit, "-" or "=" is the PC's Alt key
 /// (AltGr, which is Ctrl with the right Alt, types its character).

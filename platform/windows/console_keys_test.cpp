@@ -65,6 +65,25 @@ TEST(ConsoleKeys, GiveTheKeyTextsOfTheLinuxTerminal) {
   EXPECT_EQ(consoleKeyText({true, VK_F12, 0, 0}), extendedKey(scan::kF12));
 }
 
+// Wine in a Unix terminal (and some remote consoles) gives these keys by
+// their virtual key alone, with no character: they are still the keys.
+TEST(ConsoleKeys, KeysWithoutACharacterAreTakenByTheirVirtualKey) {
+  const std::vector<KeyCase> cases = {
+      {"Esc", {true, VK_ESCAPE, 0, 0}, "\x1b"},
+      {"Enter", {true, VK_RETURN, 0, 0}, "\r"},
+      {"keypad Enter", {true, VK_RETURN, 0, ENHANCED_KEY}, "\r"},
+      {"Backspace", {true, VK_BACK, 0, 0}, "\x08"},
+      {"Tab", {true, VK_TAB, 0, 0}, "\t"},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(consoleKeyText(c.event), decodedOnLinux(c.terminalBytes)) << c.name;
+  }
+  // Let go, they are no key.
+  EXPECT_EQ(consoleKeyText({false, VK_ESCAPE, 0, 0}), "");
+  // Alt with Esc is the system's (Alt-Esc switches windows), not Esc.
+  EXPECT_EQ(consoleKeyText({true, VK_ESCAPE, 0, LEFT_ALT_PRESSED}), "");
+}
+
 TEST(ConsoleKeys, EventsThatAreNoKeyGiveNothing) {
   const std::vector<ConsoleKeyEvent> none = {
       {false, 'S', 'S', 0},                       // a key let go

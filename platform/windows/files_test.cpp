@@ -92,5 +92,26 @@ TEST(WindowsSameFile, ByVolumeAndFileIndex) {
   EXPECT_FALSE(isSameFile("NUL", "NUL"));
 }
 
+// Folders named outside any one code page: the names are the program's
+// UTF-8, and the wide API opens them as they are.
+TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
+  TempDirectory dir;
+  const std::string folder = "uni-\u0141\u00f3d\u017a-\u65e5\u672c";  // uni-Łódź-日本
+  dir.makeDirectory(folder);
+  dir.write(folder + "\\FE5680A.CFG", "COM1\r\n10000000\r\n");
+  TextFileResult config = openTextFile(dir.file(folder + "\\FE5680A.CFG"));
+  ASSERT_TRUE(config.file) << config.reason;
+  EXPECT_EQ(readAll(*config.file), "COM1\r\n10000000\r\n");
+  {
+    LogFileResult log = openLogFile(dir.file(folder + "\\session.log"));
+    ASSERT_TRUE(log.file) << log.reason;
+    EXPECT_TRUE(log.file->writeLine("> S"));
+  }
+  EXPECT_EQ(dir.read(folder + "\\session.log"), "> S\n");
+  // A refusal names the file in the program's own text.
+  const std::string missing = dir.file(folder + "\\missing.cfg");
+  EXPECT_EQ(openTextFile(missing).reason, missing + ": " + systemMessage(ERROR_FILE_NOT_FOUND));
+}
+
 }  // namespace
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/byte_io.h"
 #include "platform/windows/system_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ LogFileResult openLogFile(const std::string& path) {
   // lines must never reach a device. Checked before the open, which would
   // already raise the port's lines.
   if (isDeviceName(path)) return {nullptr, path + ": a device, not a file (a serial port?)"};
-  const HANDLE file = ::CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  const HANDLE file = ::CreateFileW(wideText(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {nullptr, path + ": " + lastSystemMessage()};

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/windows/system_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 
@@ -24,7 +25,7 @@ struct FileIdentity {
 /// that a file another program holds is still looked at.
 std::optional<FileIdentity> identityOf(const std::string& path) {
   if (isDeviceName(path)) return std::nullopt;
-  const HANDLE file = ::CreateFileA(path.c_str(), 0,
+  const HANDLE file = ::CreateFileW(wideText(path).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

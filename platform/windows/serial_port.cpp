@@ -4,24 +4,21 @@
 #include <windows.h>
 
 #include "platform/buffered_serial_port.h"
+#include "platform/windows/serial_settings.h"
 #include "platform/windows/system_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 namespace {
 
 ReadResult failed(std::string reason) { return {ReadResult::Kind::Failed, 0, std::move(reason)}; }
 
-/// Errors after which the port is gone: a USB adapter pulled out, a
-/// driver that gave up. The program's "hang-up".
-bool isHangUp(DWORD error) {
-  return error == ERROR_DEVICE_REMOVED || error == ERROR_DEV_NOT_EXIST ||
-         error == ERROR_BAD_COMMAND || error == ERROR_OPERATION_ABORTED ||
-         error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE;
+/// The reason of a failed read or write: the hang-up, or Windows' words.
+std::string failureText(DWORD error) {
+  return isHangUpError(error) ? "hang-up (" + systemMessage(error) + ")" : systemMessage(error);
 }
 
-ReadResult failedWith(DWORD error) {
-  return failed(isHangUp(error) ? "hang-up (" + systemMessage(error) + ")" : systemMessage(error));
-}
+ReadResult failedWith(DWORD error) { return failed(failureText(error)); }
 
 class WindowsSerialPort final : public BufferedSerialPort {
  public:
@@ -51,10 +48,13 @@ WriteResult WindowsSerialPort::write(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD n = 0;
     if (!::WriteFile(port_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) {
-      const DWORD error = ::GetLastError();
-      return {false, isHangUp(error) ? "hang-up (" + systemMessage(error) + ")" : systemMessage(error)};
+      return {false, failureText(::GetLastError())};
     }
-    if (n == 0) return {false, "hang-up (nothing was written)"};
+    // The write time-out ran out with nothing taken: the port is stuck.
+    if (n == 0) {
+      return {false, "the port took nothing for " + std::to_string(kWriteTimeoutMs / 1000) +
+                         " seconds (write time-out)"};
+    }
     bytes.remove_prefix(n);
   }
   return {true, {}};
@@ -62,15 +62,9 @@ WriteResult WindowsSerialPort::write(std::string_view bytes) {
 
 bool WindowsSerialPort::setReadWait(DWORD ms) {
   if (readWaitSet_ && readWait_ == ms) return true;
-  // A plain total time-out, no interval time-out: the form every driver
-  // (and Wine) keeps to the letter. 0 waits for ever, which reads of bytes
-  // that have arrived already never do.
-  COMMTIMEOUTS t{};
-  t.ReadIntervalTimeout = 0;
-  t.ReadTotalTimeoutMultiplier = 0;
-  t.ReadTotalTimeoutConstant = ms;
-  t.WriteTotalTimeoutMultiplier = 0;
-  t.WriteTotalTimeoutConstant = 0;
+  // 0 waits for ever, which reads of bytes that have arrived already
+  // never do.
+  COMMTIMEOUTS t = portTimeouts(ms);
   if (!::SetCommTimeouts(port_, &t)) return false;
   readWait_ = ms;
   readWaitSet_ = true;
@@ -151,7 +145,7 @@ OpenResult openSerialPort(const std::string& path, const PortOptions&) {
   if (!device.starts_with("\\\\.\\") && !device.starts_with("\\\\?\\")) device = "\\\\.\\" + device;
   // No sharing: Windows opens a COM port for one program at a time, which
   // is the port's lock.
-  const HANDLE port = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  const HANDLE port = ::CreateFileW(wideText(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
@@ -167,25 +161,14 @@ OpenResult openSerialPort(const std::string& path, const PortOptions&) {
   dcb.DCBlength = sizeof dcb;
   if (!::GetCommState(port, &dcb)) return refuse(port, path, "not a serial port (" + lastSystemMessage() + ")");
   const DCB found = dcb;
-  dcb.BaudRate = CBR_9600;
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
-  dcb.fBinary = TRUE;
-  dcb.fParity = FALSE;
-  // No flow control of either kind; DTR up, RTS down, as the device's
-  // cable wants.
-  dcb.fOutxCtsFlow = FALSE;
-  dcb.fOutxDsrFlow = FALSE;
-  dcb.fDsrSensitivity = FALSE;
-  dcb.fOutX = FALSE;
-  dcb.fInX = FALSE;
-  dcb.fDtrControl = DTR_CONTROL_ENABLE;
-  dcb.fRtsControl = RTS_CONTROL_DISABLE;
-  dcb.fErrorChar = FALSE;
-  dcb.fNull = FALSE;
-  dcb.fAbortOnError = FALSE;
+  // The buffers the XON/XOFF limits are meant for; a driver that keeps its
+  // own sizes is fine too.
+  ::SetupComm(port, kPortBufferSize, kPortBufferSize);
+  dcb = deviceLineSettings(found);
   if (!::SetCommState(port, &dcb)) return refuse(port, path, lastSystemMessage());
+  // Writes time out from the start; reads set their own wait each time.
+  COMMTIMEOUTS timeouts = portTimeouts(0);
+  if (!::SetCommTimeouts(port, &timeouts)) return refuse(port, path, lastSystemMessage());
   // Virtual ports without modem lines refuse these, which is fine: the
   // state above already asks for them.
   ::EscapeCommFunction(port, SETDTR);

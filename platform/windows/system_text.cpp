@@ -4,14 +4,17 @@
 
 #include <windows.h>
 
+#include "platform/windows/wide_text.h"
+
 namespace platform {
 
 std::string systemMessage(unsigned long code) {
-  char buffer[512];
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+  // In the user's language, whatever the code page: as UTF-8.
+  wchar_t buffer[512];
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                   buffer, sizeof buffer, nullptr);
-  std::string text(buffer, n);
+                                   buffer, sizeof buffer / sizeof buffer[0], nullptr);
+  std::string text = utf8Text(std::wstring_view(buffer, n));
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
                            text.back() == '.')) {
     text.pop_back();

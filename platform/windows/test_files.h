@@ -6,51 +6,42 @@
 
 #include <windows.h>
 
+#include "platform/windows/wide_text.h"
+
 namespace platform::testing {
 
-/// A fresh directory under the temporary directory, removed with its files.
+/// A fresh directory under the temporary directory, removed with its files
+/// and their directories. Names are UTF-8, and may hold any character.
 class TempDirectory {
  public:
   TempDirectory() {
-    char base[MAX_PATH];
-    ::GetTempPathA(sizeof base, base);
+    wchar_t base[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, base);
     for (unsigned n = ::GetCurrentProcessId() * 1000u;; ++n) {
-      path_ = std::string(base) + "fe5680a-test-" + std::to_string(n);
-      if (::CreateDirectoryA(path_.c_str(), nullptr)) break;
+      path_ = utf8Text(base) + "fe5680a-test-" + std::to_string(n);
+      if (::CreateDirectoryW(wideText(path_).c_str(), nullptr)) break;
     }
   }
-  ~TempDirectory() {
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = ::FindFirstFileA((path_ + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string full = path_ + "\\" + name;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-          ::RemoveDirectoryA(full.c_str());
-        } else {
-          ::DeleteFileA(full.c_str());
-        }
-      } while (::FindNextFileA(search, &found));
-      ::FindClose(search);
-    }
-    ::RemoveDirectoryA(path_.c_str());
-  }
+  ~TempDirectory() { removeTree(wideText(path_)); }
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;
 
   std::string file(std::string_view name) const { return path_ + "\\" + std::string(name); }
+  /// A directory `name` in it (a path below it, its parents there already).
+  void makeDirectory(std::string_view name) const {
+    ::CreateDirectoryW(wideText(file(name)).c_str(), nullptr);
+  }
   void write(std::string_view name, std::string_view bytes) const {
-    const HANDLE f = ::CreateFileA(file(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const HANDLE f = ::CreateFileW(wideText(file(name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD n = 0;
     ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
     ::CloseHandle(f);
   }
   std::string read(std::string_view name) const {
-    const HANDLE f = ::CreateFileA(file(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE f = ::CreateFileW(wideText(file(name)).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     std::string text;
     if (f == INVALID_HANDLE_VALUE) return text;
     char buffer[4096];
@@ -60,11 +51,30 @@ class TempDirectory {
     return text;
   }
   bool exists(std::string_view name) const {
-    return ::GetFileAttributesA(file(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(wideText(file(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   const std::string& path() const { return path_; }
 
  private:
+  static void removeTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring full = path + L"\\" + name;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+          removeTree(full);
+        } else {
+          ::DeleteFileW(full.c_str());
+        }
+      } while (::FindNextFileW(search, &found));
+      ::FindClose(search);
+    }
+    ::RemoveDirectoryW(path.c_str());
+  }
+
   std::string path_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/byte_io.h"
 #include "platform/windows/system_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 
@@ -28,11 +29,12 @@ TextFileResult openTextFile(const std::string& path) {
   // Before the open: opening COM1 or a pipe as a file would already act on
   // it.
   if (isDeviceName(path)) return {nullptr, path + ": not a regular file (a device)"};
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const std::wstring name = wideText(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {nullptr, path + ": not a regular file (a directory)"};
   }
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ,
+  const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {nullptr, path + ": " + lastSystemMessage()};

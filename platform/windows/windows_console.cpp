@@ -150,8 +150,7 @@ WindowsConsole::~WindowsConsole() {
 }
 
 void WindowsConsole::restore() {
-  if (restored_) return;
-  restored_ = true;
+  if (restored_.exchange(true)) return;
   if (consoleIn_) ::SetConsoleMode(in_, savedInMode_);
   if (consoleOut_) {
     ::SetConsoleTextAttribute(out_, savedAttributes_);
@@ -162,6 +161,13 @@ void WindowsConsole::restore() {
       ::WriteConsoleA(out_, "\r\n", 2, &written, nullptr);
     }
     ::SetConsoleMode(out_, savedOutMode_);
+  } else {
+    const std::string text = handBackText(coloured_, atLineStart_);
+    DWORD written = 0;
+    // A screen that is gone fails this write too, which does no harm.
+    if (!text.empty()) {
+      ::WriteFile(out_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
   }
 }
 
@@ -173,7 +179,13 @@ std::size_t WindowsConsole::writeSome(std::string_view bytes) {
   const bool ok = consoleOut_ ? ::WriteConsoleA(out_, bytes.data(), size, &n, nullptr) != 0
                               : ::WriteFile(out_, bytes.data(), size, &n, nullptr) != 0;
   // A pipe whose reader ended, a full disk, a console gone: 0.
-  return ok ? n : 0;
+  if (!ok) return 0;
+  if (!consoleOut_) {
+    screen_.follow(bytes.substr(0, n));
+    coloured_ = screen_.coloured();
+    atLineStart_ = screen_.atLineStart();
+  }
+  return n;
 }
 
 void WindowsConsole::setAttributes(WORD attributes) {

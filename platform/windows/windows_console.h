@@ -1,6 +1,7 @@
 #pragma once
 // The console on the Windows console (or on plain pipes and files).
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/buffered_console.h"
+#include "platform/screen_position.h"
 
 namespace platform {
 
@@ -34,7 +36,9 @@ namespace platform {
 /// The console's input and output modes and its colours as found are put
 /// back on destruction, at std::exit, when the console closes (or the user
 /// logs off), on Ctrl-C with keys from a pipe and on a crash, and the cursor
-/// is left on a fresh line.
+/// is left on a fresh line. Output that is not a console is handed back the
+/// same ways with the bytes the Linux program ends with (handBackText: the
+/// colours reset, then a fresh line).
 class WindowsConsole : public BufferedConsole {
  public:
   WindowsConsole(HANDLE input, HANDLE output);
@@ -75,7 +79,14 @@ class WindowsConsole : public BufferedConsole {
   DWORD savedOutMode_ = 0;
   WORD savedAttributes_ = 7;
   WORD attributes_ = 7;
-  bool restored_ = false;
+  // Output that is not a console: what the bytes written have done, for
+  // the hand-back, which may run on the control handler's thread.
+  ScreenPosition screen_;
+  std::atomic<bool> coloured_{false};
+  std::atomic<bool> atLineStart_{true};
+  // Set by the first restore, on whichever thread (the control handler's
+  // or the program's) comes first.
+  std::atomic<bool> restored_{false};
   std::shared_ptr<PipeReader> reader_;
 };
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/closing_window.h"
+#include "platform/windows/console_window_facts.h"
 #include "platform/windows/windows_console.h"
 
 namespace platform {
@@ -77,7 +79,42 @@ TEST_F(OwnConsole, ALineIsTypedAsOnLinux) {
   for (const char c : std::string("12x")) press(0, c);
   press(VK_BACK, '\b');
   press(VK_RETURN, '\r');
-  EXPECT_EQ(console.readLine(20), "12");
+  EXPECT_EQ(console.readLine(20), TypedLine::entered("12"));
+}
+
+// Esc as Wine's console in a Unix terminal gives it, by its virtual key with
+// no character: a break, as it stops a running line on Linux; the keys
+// typed ahead of it go with it.
+TEST_F(OwnConsole, AnEscWithoutACharacterIsABreak) {
+  WindowsConsole console(in_, out_);
+  press('1', '1');
+  press(VK_ESCAPE, 0);
+  bool broke = false;
+  for (int polls = 0; polls < 1000 && !broke; ++polls) {
+    broke = console.breakRequested();
+    if (!broke) ::Sleep(1);
+  }
+  EXPECT_TRUE(broke);
+  EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::Nothing);
+}
+
+// Wine's console in a Unix terminal has a window, but of another process
+// (as cmd's is): an error must not wait for a key there. The facts are the
+// system's own.
+TEST_F(OwnConsole, AWindowOfAnotherProcessDoesNotWait) {
+  const ConsoleWindowFacts facts = consoleWindowFacts();
+  DWORD owner = 0;
+  const HWND window = ::GetConsoleWindow();
+  if (window != nullptr) ::GetWindowThreadProcessId(window, &owner);
+  EXPECT_EQ(facts.windowIsOwn, window != nullptr && owner == ::GetCurrentProcessId());
+  DWORD processes[8] = {};
+  EXPECT_EQ(facts.processesOnConsole, ::GetConsoleProcessList(processes, 8));
+  EXPECT_GE(facts.processesOnConsole, 1u);
+  DWORD mode = 0;
+  EXPECT_EQ(facts.inputIsConsole, ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0);
+  EXPECT_EQ(facts.outputIsConsole, ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0);
+  EXPECT_FALSE(facts.windowIsOwn) << "the window's owner is " << owner;
+  EXPECT_FALSE(consoleWindowClosesAtExit());
 }
 
 // The console's own input mode and colours come back with the object's end

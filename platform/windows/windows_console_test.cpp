@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/closing_window.h"
 #include "platform/windows/test_files.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ TEST(WindowsConsolePipes, KeysFromAPipeAreTheScriptInOrder) {
   EXPECT_EQ(allKeys(console),
             (std::vector<std::string>{"S", "]", "\r", extendedKey(scan::kUp), "\x1b"}));
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
-  EXPECT_EQ(console.readLine(10), std::nullopt);
+  EXPECT_EQ(console.readLine(10), TypedLine::endOfInput());
 }
 
 // A poll never waits for a pipe that has nothing yet; keys sent later come.
@@ -54,9 +55,9 @@ TEST(WindowsConsolePipes, LinesAreEditedAndACutLineEndsAtTheEnd) {
   keys.send("12x\b3\r45");
   keys.closeWrite();
   WindowsConsole console(keys.read, screen.write);
-  EXPECT_EQ(console.readLine(20), "123");
-  EXPECT_EQ(console.readLine(20), "45");
-  EXPECT_EQ(console.readLine(20), std::nullopt);
+  EXPECT_EQ(console.readLine(20), TypedLine::entered("123"));
+  EXPECT_EQ(console.readLine(20), TypedLine::entered("45"));
+  EXPECT_EQ(console.readLine(20), TypedLine::endOfInput());
   console.flush();
   EXPECT_EQ(screen.drain(), "12x\b \b3\r\n45\r\n");
 }
@@ -73,7 +74,8 @@ TEST(WindowsConsolePipes, ABreakFromAPipeKeepsTheOtherKeys) {
   EXPECT_EQ(allKeys(console), (std::vector<std::string>{"1", "2"}));
 }
 
-// A screen that is not a console gets the bytes the Linux program writes.
+// A screen that is not a console gets the bytes the Linux program writes,
+// its closing reset and fresh line too.
 TEST(WindowsConsolePipes, OutputToAPipeIsTheLinuxBytes) {
   WinPipe keys, screen;
   {
@@ -86,7 +88,7 @@ TEST(WindowsConsolePipes, OutputToAPipeIsTheLinuxBytes) {
     console.setColours(7, 0);
     console.write("x");
   }
-  EXPECT_EQ(screen.drain(), "\x1b[2J\x1b[H\x1b[93mtitle\r\n\x1b[2G\x1b[37;40mx");
+  EXPECT_EQ(screen.drain(), "\x1b[2J\x1b[H\x1b[93mtitle\r\n\x1b[2G\x1b[37;40mx\x1b[0m\r\n");
 }
 
 // A screen whose reader went away is lost, and the input ends with it, so
@@ -101,6 +103,13 @@ TEST(WindowsConsolePipes, AScreenThatWentAwayEndsTheInput) {
   EXPECT_EQ(console.pollKey().kind, KeyPoll::Kind::EndOfInput);
   EXPECT_TRUE(console.breakRequested());
   console.waitForKey();  // returns at once
+}
+
+// Under ctest standard input and output are pipes: no window to hold, and
+// no key to wait for.
+TEST(WindowsClosingWindow, RedirectedInputAndOutputNeverWait) {
+  EXPECT_FALSE(consoleWindowClosesAtExit());
+  waitForKeyToClose();  // returns at once
 }
 
 }  // namespace
