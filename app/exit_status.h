@@ -2,12 +2,15 @@
 // Exit statuses of command mode. A fatal error ends with its error number
 // ("Error N at pgm-ctr: ..."), as in the interactive program.
 
+#include "link/program_end.h"
+
 namespace app {
 
 inline constexpr int kExitDone = 0;
 /// A refusal (out of range, a text that would break framing) or a line that
-/// ended in a restart message: nothing more was sent.
-inline constexpr int kExitRefused = 1;
+/// ended in a restart message: nothing more was sent. The link's refusals
+/// end the program with this status themselves.
+inline constexpr int kExitRefused = devicelink::kRefusedStatus;
 /// The command line was wrong; nothing was opened.
 inline constexpr int kExitUsage = 2;
 /// Standard output (or the screen) went away, as under "| head -1": the

@@ -34,6 +34,7 @@ struct AddressCase {
   std::string referenceLine;   // title line 5
   std::string operatorsLine;   // help line 2
   std::string developersLine;  // help line 3
+  friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DocumentAddresses : public ::testing::TestWithParam<AddressCase> {};
@@ -93,6 +94,7 @@ struct MaintainerCase {
   std::string maintainerName;
   std::string mail;
   std::string line;  // help line 4
+  friend void PrintTo(const MaintainerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class MaintainerLine : public ::testing::TestWithParam<MaintainerCase> {};

@@ -13,11 +13,14 @@
 namespace devicelink {
 namespace {
 
-/// Behind the name's first four characters, only blanks: the four that
-/// portNameOf appends. Which four characters name a port is the platform's
-/// (serialPortPath).
-bool restIsBlank(std::string_view portName) {
-  return portName.size() >= 4 && portName.find_first_not_of(' ', 4) == std::string_view::npos;
+/// The item without the blanks that end it and one colon before them
+/// ("COM1:", as DOS wrote it). Which names are ports is the platform's
+/// (serialPortPath): "COM1X" and "COM1::" stay as they are and are refused.
+std::string_view portNameOf(std::string_view item) {
+  const std::size_t end = item.find_last_not_of(' ');
+  item = item.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  if (item.ends_with(':')) item.remove_suffix(1);
+  return item;
 }
 
 /// The reason behind the "<path>: " that the port's refusals start with.
@@ -61,13 +64,13 @@ void openPort(Session& session, const std::string& path, const std::string& port
 
 }  // namespace
 
-void openDeviceLink(Session& session, std::string_view portName) {
-  std::string_view name = portName.substr(0, 4);
-  std::optional<std::string> path;
-  if (restIsBlank(portName)) path = platform::serialPortPath(name);
+void openDeviceLink(Session& session, std::string_view item, std::string_view itemName) {
+  const std::string_view name = portNameOf(item);
+  const std::optional<std::string> path = platform::serialPortPath(name);
   if (!path) {
     fatalError(session, kBadFileName, Place::OpenDeviceLink,
-               "\"" + std::string(name) + "\" is not COM1 to COM4");
+               std::string(itemName) + " \"" + std::string(item) + "\" is not COM1 to COM" +
+                   std::to_string(platform::kLastComPort));
   }
   // The name as configured and where it led (links followed), so a message
   // says which device was or was not reached.
@@ -126,12 +129,14 @@ std::string readReplyItem(Session& session, Place place) {
       fatalError(session, kDeviceTimeout, place,
                  onPort(session, "no answer from the device for " +
                                      std::to_string(DeviceLink::kCharacterLimit.count() / 1000) +
-                                     " seconds"));
+                                     " seconds"),
+                 kNoAnswerHint);
     case ItemRead::Kind::Overdue:
       fatalError(session, kDeviceTimeout, place,
                  onPort(session, "reply item not complete " +
                                      std::to_string(DeviceLink::kReplyDeadline.count() / 1000) +
-                                     " seconds after the command"));
+                                     " seconds after the command"),
+                 kNoAnswerHint);
     case ItemRead::Kind::TooLong:
       fatalError(session, kUnusableArgument, place,
                  onPort(session, "reply item longer than " + std::to_string(kMaxItemLength) +
@@ -139,6 +144,7 @@ std::string readReplyItem(Session& session, Place place) {
     case ItemRead::Kind::Code26:
       fatalError(session, kInputPastEnd, place, onPort(session, "reply item starts with code 26"));
     case ItemRead::Kind::EndOfFile:
+    case ItemRead::Kind::NotAscii:  // a file's, never the line's
     case ItemRead::Kind::Failed:
       break;
   }

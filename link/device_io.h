@@ -11,10 +11,12 @@ namespace devicelink {
 
 struct Session;
 
-/// Opens DeviceLink for `portName` (8 characters: 4 of the name, 4 blanks).
-/// Error 64 for a name other than COM1-COM4, 68 when the port is missing,
-/// unusable or held by another program.
-void openDeviceLink(Session& session, std::string_view portName);
+/// Opens DeviceLink for the port that `item` (item 1 of the configuration
+/// file, `itemName` in messages: "FE5680A.CFG item 1") names: the whole item
+/// is the name, "COM1" to "COM256" in any letter case, followed by nothing
+/// but blanks or one colon ("COM1:"). Error 64 for any other item, naming
+/// it; 68 when the port is missing, unusable or held by another program.
+void openDeviceLink(Session& session, std::string_view item, std::string_view itemName);
 
 /// Opens DeviceLink on the device at `path` (--port), with the same checks
 /// as a COM port's: error 68 when it is missing, not a terminal, unusable

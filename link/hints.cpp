@@ -20,6 +20,22 @@ std::string permissionHint(std::string_view device, const platform::DeviceAccess
          " $USER\nthen log out and in again (a group counts from the next login).";
 }
 
+std::string noConfigurationHint(bool commandMode) {
+  // Four lines at most: below the title screen the interactive program has
+  // room for those and the error line.
+  if (commandMode) {
+    return "Name the port with --port (e.g. --port /dev/ttyUSB0), or a configuration file with "
+           "--config FILE.\n"
+           "A configuration file holds the port and then the frequency in Hz, for example:\n"
+           "  COM1\n"
+           "  10000000";
+  }
+  return "Start where FE5680A.CFG is, or name the file with --config FILE; it holds the\n"
+         "port (or --port names it) and then the frequency in Hz to set, for example:\n"
+         "  COM1\n"
+         "  10000000";
+}
+
 std::string inUseHint(const platform::PortHolder& holder) {
   const std::string process =
       "Process " + std::to_string(holder.pid) + (holder.program.empty() ? "" : " (" + holder.program + ")");

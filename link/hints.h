@@ -10,9 +10,17 @@
 
 namespace devicelink {
 
-/// Command mode without a port: neither --port nor a configuration file.
-inline constexpr std::string_view kNoConfigurationHint =
-    "Name the port with --port (e.g. --port /dev/ttyUSB0), or a configuration file with --config FILE.";
+/// Error 53, the configuration file not there: what to do, in command mode
+/// (which needs only a port: --port does without the file) or in the
+/// interactive program (which reads the file even with --port, for the
+/// start-up frequency), then the same two-line example of the file.
+std::string noConfigurationHint(bool commandMode);
+
+/// Error 24: no answer from the device in time, or not a whole one.
+inline constexpr std::string_view kNoAnswerHint =
+    "Check that the device has power and has warmed up, the cable (transmit and receive\n"
+    "crossed, ground) and the port name; the line runs at 9600 baud, 8N1.\n"
+    "--log FILE records what came from the device, if anything.";
 
 /// The last line after a fatal error in a console window that closes with
 /// the program (started by a double click), before the wait for a key.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace devicelink {
@@ -129,6 +130,79 @@ TEST(ConfigurationFileItems, ReadErrorFailsTheRead) {
     EXPECT_EQ(file.nextItem().text, "10000000") << bytes;
     EXPECT_EQ(file.nextItem().kind, ItemRead::Kind::Failed) << bytes;
   }
+}
+
+/// `text` (ASCII, or \u escapes below) as UTF-16 after its byte-order mark.
+std::string utf16(std::u16string_view text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// The encodings Windows editors and shells save a file in: the mark tells
+// which, and the items are the same as in the plain file. A character
+// outside ASCII in a UTF-16 item is refused and named; bytes that only
+// begin like a mark are the file's own.
+TEST(ConfigurationFileItems, ReadInTheEncodingTheirMarkNames) {
+  struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> items;  ///< "<not ASCII U+....>" for a refused character
+  };
+  const std::string lines = "COM1\r\n10000000\r\n";
+  const std::vector<EncodingCase> cases = {
+      {"plain bytes", lines, {"COM1", "10000000"}},
+      {"UTF-8 with its mark (Notepad)", "\xEF\xBB\xBF" + lines, {"COM1", "10000000"}},
+      {"UTF-8 mark, blanks in front", "\xEF\xBB\xBF  COM2\n 5E6\n", {"COM2", "5E6"}},
+      {"UTF-8 mark, one line", "\xEF\xBB\xBF" "COM1,10000000", {"COM1", "10000000"}},
+      {"UTF-16LE (PowerShell 5.1's >)", utf16(u"COM1\r\n10000000\r\n", false), {"COM1", "10000000"}},
+      {"UTF-16BE", utf16(u"COM1\r\n10000000\r\n", true), {"COM1", "10000000"}},
+      {"UTF-16LE, quoted, no final line end", utf16(u"\"COM3\",\"1,5\"", false), {"COM3", "1,5"}},
+      {"UTF-16LE, code 26 ends the item", utf16(u"COM1\x1a", false), {"COM1"}},
+      {"UTF-16LE, a character outside ASCII", utf16(u"COM1\r\n10 MHz \u00e9\r\n", false),
+       {"COM1", "<not ASCII U+00E9>"}},
+      {"UTF-16BE, one outside the BMP", utf16(u"C\U0001F600M1\r\n", true), {"<not ASCII U+1F600>"}},
+      {"UTF-16LE, a Latin-1 byte's value", utf16(u"COM\u00b9\r\n", false), {"<not ASCII U+00B9>"}},
+      // Only a whole mark is one: these are the file's characters.
+      {"EF BB alone", "\xEF\xBB" "COM1\n", {"\xEF\xBB" "COM1"}},
+      {"FF alone", "\xFF" "COM1\n", {"\xFF" "COM1"}},
+      {"FE then not FF", "\xFE" "COM1\n", {"\xFE" "COM1"}},
+      {"a mark's bytes later on", "COM1\n\xEF\xBB\xBF" "5\n", {"COM1", "\xEF\xBB\xBF" "5"}},
+      {"a short file", "\xEF", {"\xEF"}},
+  };
+  for (const EncodingCase& c : cases) {
+    FileItemSource file(std::make_unique<StringSource>(c.bytes));
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      const ItemRead r = file.nextItem();
+      if (r.kind == ItemRead::Kind::NotAscii) {
+        items.push_back("<not ASCII " + file.refusedCharacter() + ">");
+      } else {
+        items.push_back(r.kind == ItemRead::Kind::Item ? r.text : "<fail>");
+      }
+    }
+    EXPECT_EQ(items, c.items) << c.name;
+  }
+}
+
+// A UTF-16 file that ends inside a character is a failed read, with the
+// reason; one that ends between characters ends as any file does.
+TEST(ConfigurationFileItems, Utf16EndingInsideACharacterFailsTheRead) {
+  FileItemSource odd(std::make_unique<StringSource>(utf16(u"COM1", false) + "\x31"));
+  EXPECT_EQ(odd.nextItem().kind, ItemRead::Kind::Failed);
+  EXPECT_EQ(odd.readError(), "the file ends inside a UTF-16 character");
+
+  FileItemSource even(std::make_unique<StringSource>(utf16(u"COM1\r\n", false)));
+  EXPECT_EQ(even.nextItem().text, "COM1");
+  EXPECT_EQ(even.nextItem().kind, ItemRead::Kind::EndOfFile);
+
+  FileItemSource failing(std::make_unique<StringSource>(utf16(u"COM1", false), true));
+  EXPECT_EQ(failing.nextItem().kind, ItemRead::Kind::Failed);
+  EXPECT_EQ(failing.readError(), "disk on fire");
 }
 
 // An item holds at most kMaxItemLength characters, by either rule and

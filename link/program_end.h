@@ -18,7 +18,7 @@ enum ErrorNumber : int {
   kFileNotFound = 53,      ///< FE5680A.CFG missing or not a regular file
   kDeviceIoError = 57,     ///< read/write failure or hang-up on the port, FE5680A.CFG unreadable
   kInputPastEnd = 62,      ///< a file or the line ended before an item
-  kBadFileName = 64,       ///< a port name other than COM1-COM4
+  kBadFileName = 64,       ///< a port name other than COM1-COM256
   kDeviceUnavailable = 68, ///< the port is missing, unusable or in use
   kFileAccessError = 75,   ///< the session log cannot be opened or written
 };

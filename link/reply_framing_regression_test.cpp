@@ -33,6 +33,8 @@ struct FramingCase {
   Operation operation;
   std::vector<std::string> sent;  ///< every command line, in order
   std::string message;            ///< a message line expected on the screen, or ""
+  // Test names and messages show the name, not the bytes of the case.
+  friend void PrintTo(const FramingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ReplyFraming : public ::testing::TestWithParam<FramingCase> {};

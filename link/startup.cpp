@@ -9,9 +9,15 @@
 #include "link/tuning.h"
 #include "link/tuning_word.h"
 #include "numentry/number_text.h"
+#include "platform/path_target.h"
 
 namespace devicelink {
 namespace {
+
+/// "FE5680A.CFG item 1", as messages name an item.
+std::string itemName(const LinkSettings& settings, int itemNumber) {
+  return settings.configFile + " item " + std::to_string(itemNumber);
+}
 
 std::string readConfigItem(Session& session, const LinkSettings& settings, int itemNumber) {
   ItemRead read = session.configFile->nextItem();
@@ -19,7 +25,13 @@ std::string readConfigItem(Session& session, const LinkSettings& settings, int i
   if (read.kind == ItemRead::Kind::Failed) {
     fatalError(session, kDeviceIoError, Place::StartDeviceLink, session.configFile->readError());
   }
-  const std::string item = settings.configFile + " item " + std::to_string(itemNumber);
+  const std::string item = itemName(settings, itemNumber);
+  if (read.kind == ItemRead::Kind::NotAscii) {
+    // Refused as each item's own content is: a port name or a frequency.
+    fatalError(session, itemNumber == 1 ? kBadFileName : kUnusableArgument, Place::StartDeviceLink,
+               item + " holds " + session.configFile->refusedCharacter() +
+                   ", a character outside ASCII");
+  }
   if (read.kind == ItemRead::Kind::TooLong) {
     fatalError(session, kUnusableArgument, Place::StartDeviceLink,
                item + " longer than " + std::to_string(kMaxItemLength) + " characters");
@@ -29,18 +41,26 @@ std::string readConfigItem(Session& session, const LinkSettings& settings, int i
   fatalError(session, kInputPastEnd, Place::StartDeviceLink, item + why);
 }
 
-// What both modes do first: the arithmetic's constant, the multiplier, and
-// the session log, before anything could be sent.
-void prepare(Session& session, const LinkSettings& settings) {
-  twoTo32();  // worked out here, once, before any conversion needs it
+// What both modes do first: the multiplier, and the session log, before
+// anything could be sent. `readsConfig`: the configuration file is read in
+// this run, so the log must not be that file: its lines would be appended
+// to the file being read.
+void prepare(Session& session, const LinkSettings& settings, bool readsConfig) {
   session.tuning.IncDecMultiplier = 1;
-  if (settings.logFile) openSessionLog(session, *settings.logFile);
+  if (!settings.logFile) return;
+  if (readsConfig && platform::isSameFile(*settings.logFile, settings.configFile)) {
+    fatalError(session, kFileAccessError, Place::OpenSessionLog,
+               *settings.logFile + ": the configuration file in use, not a log");
+  }
+  openSessionLog(session, *settings.logFile);
 }
 
-// `hint`: what to do when the file is not there.
-void openConfigFile(Session& session, const LinkSettings& settings, std::string_view hint = {}) {
+void openConfigFile(Session& session, const LinkSettings& settings, bool commandMode) {
   platform::TextFileResult opened = platform::openTextFile(settings.configFile);
-  if (!opened.file) fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason, hint);
+  if (!opened.file) {
+    fatalError(session, kFileNotFound, Place::StartDeviceLink, opened.reason,
+               noConfigurationHint(commandMode));
+  }
   session.configFile = std::make_unique<FileItemSource>(std::move(opened.file));
 }
 
@@ -82,18 +102,14 @@ std::optional<double> startupFrequencyOf(std::string_view item) {
   return numentry::NumberValue(item);
 }
 
-std::string portNameOf(std::string_view item) {
-  return std::string(item.substr(0, 4)) + "    ";
-}
-
 void startDeviceLink(Session& session, const LinkSettings& settings) {
-  prepare(session, settings);
-  openConfigFile(session, settings);
-  std::string portName = portNameOf(readConfigItem(session, settings, 1));
+  prepare(session, settings, /*readsConfig=*/true);
+  openConfigFile(session, settings, /*commandMode=*/false);
+  const std::string port = readConfigItem(session, settings, 1);
   if (settings.portPath) {
     openDeviceLinkAt(session, *settings.portPath);
   } else {
-    openDeviceLink(session, portName);
+    openDeviceLink(session, port, itemName(settings, 1));
   }
   queryStatus(session);
   if (settings.keepFrequency) return;
@@ -102,20 +118,20 @@ void startDeviceLink(Session& session, const LinkSettings& settings) {
   const std::optional<double> frequency = startupFrequencyOf(item);
   if (!frequency) {
     fatalError(session, kUnusableArgument, Place::StartDeviceLink,
-               settings.configFile + " item 2 \"" + item + "\" is not a frequency in Hz");
+               itemName(settings, 2) + " \"" + item + "\" is not a frequency in Hz");
   }
   sendFrequencyCommand(session, *frequency);
 }
 
 void openCommandLink(Session& session, const LinkSettings& settings) {
-  prepare(session, settings);
+  prepare(session, settings, /*readsConfig=*/!settings.portPath);
   if (settings.portPath) {
     openDeviceLinkAt(session, *settings.portPath);
     return;
   }
   // Command mode reads the file only for the port, which --port gives too.
-  openConfigFile(session, settings, kNoConfigurationHint);
-  openDeviceLink(session, portNameOf(readConfigItem(session, settings, 1)));
+  openConfigFile(session, settings, /*commandMode=*/true);
+  openDeviceLink(session, readConfigItem(session, settings, 1), itemName(settings, 1));
 }
 
 }  // namespace devicelink

@@ -27,10 +27,11 @@ struct LinkSettings {
   bool keepFrequency = false;
 };
 
-/// In order: 2^32 worked out, IncDecMultiplier 1, the session log opened
-/// (error 75), the configuration file opened (error 53), item 1 read (62)
-/// and made into the port name, DeviceLink opened (the port path instead,
-/// when given), first status query, item 2 read (62) and checked
+/// In order: IncDecMultiplier 1, the session log opened (error 75, also for a
+/// log that is the configuration file), the configuration file opened
+/// (error 53), item 1 read (62), DeviceLink opened on the port it names
+/// (openDeviceLink, error 64 for an item that names none; the port path
+/// instead, when given), first status query, item 2 read (62) and checked
 /// (startupFrequencyOf, error 5), the frequency command for it (second
 /// status line). With keepFrequency it ends after the first status query.
 void startDeviceLink(Session& session, const LinkSettings& settings = {});
@@ -48,8 +49,5 @@ void openCommandLink(Session& session, const LinkSettings& settings);
 /// "10 MHz", "1O000000" name no frequency in hertz, and none may reach the
 /// device as 0, 1 or 10 Hz.
 std::optional<double> startupFrequencyOf(std::string_view item);
-
-/// The first 4 characters of item 1 with 4 blanks appended.
-std::string portNameOf(std::string_view item);
 
 }  // namespace devicelink

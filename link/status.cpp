@@ -26,7 +26,7 @@ std::string_view positions(std::string_view text, std::size_t from, std::size_t 
 /// reply with characters that count beyond the word's range) shows as "?".
 std::string shownWord(double frequency, double reference) {
   std::optional<double> word = roundedWord(frequency, reference);
-  if (!word || *word < 0 || *word >= twoTo32()) return "????????";
+  if (!word || *word < 0 || *word >= kTwoTo32) return "????????";
   return formatWordHex(static_cast<std::uint32_t>(*word));
 }
 

@@ -10,13 +10,8 @@ constexpr double kHighestWord = 2147483647.0;  // 2^31 - 1: the signed 32-bit li
 
 }  // namespace
 
-double twoTo32() {
-  static const double value = std::pow(2.0, 32);
-  return value;
-}
-
 double wordToFrequency(double word, double reference) {
-  return (word / twoTo32()) * reference;
+  return (word / kTwoTo32) * reference;
 }
 
 std::optional<double> roundedWord(double frequency, double reference) {
@@ -25,7 +20,7 @@ std::optional<double> roundedWord(double frequency, double reference) {
   if (reference == 0.0 || !std::isfinite(reference)) return std::nullopt;
   // nearbyint honours the current rounding mode, which the program never
   // changes from the default round-half-even.
-  const double word = std::nearbyint((frequency / reference) * twoTo32());
+  const double word = std::nearbyint((frequency / reference) * kTwoTo32);
   if (!std::isfinite(word)) return std::nullopt;
   return word;
 }
@@ -55,7 +50,7 @@ std::optional<double> parseWordHex(std::string_view text) {
   return word;
 }
 
-double wordStepHz(double reference) { return reference / twoTo32(); }
+double wordStepHz(double reference) { return reference / kTwoTo32; }
 
 double highestWordFrequency(double reference) {
   return wordToFrequency(kHighestWord, reference);

@@ -10,8 +10,8 @@
 
 namespace devicelink {
 
-/// 2^32 as a double (exact), worked out once; every conversion uses it.
-double twoTo32();
+/// 2^32 as a double (exact); every conversion uses it.
+inline constexpr double kTwoTo32 = 4294967296.0;
 
 /// (word / 2^32) * reference, in that order.
 double wordToFrequency(double word, double reference);

@@ -17,7 +17,7 @@ constexpr double kReference = 50255000.0;
 constexpr std::int32_t kHighestWord = std::numeric_limits<std::int32_t>::max();
 
 TEST(TuningWordTest, TwoTo32IsExact) {
-  EXPECT_EQ(twoTo32(), 4294967296.0);
+  EXPECT_EQ(kTwoTo32, 4294967296.0);
 }
 
 TEST(TuningWordTest, DeviceExamples) {
@@ -45,7 +45,7 @@ TEST(TuningWordTest, DeviceExamples) {
 TEST(TuningWordTest, StepSize) {
   EXPECT_NEAR(wordStepHz(kReference), 0.0117009, 5e-8);
   EXPECT_NEAR(4096 * wordStepHz(kReference), 47.93, 0.005);
-  EXPECT_EQ(wordStepHz(twoTo32()), 1.0);
+  EXPECT_EQ(wordStepHz(kTwoTo32), 1.0);
 }
 
 TEST(TuningWordTest, FormatWordHexPadsToEightUpperCaseDigits) {
@@ -85,7 +85,7 @@ TEST(TuningWordTest, ParseWordHexCountsEveryCharacter) {
 TEST(TuningWordTest, RoundsHalvesToEven) {
   // With a reference of 2^32 the word is the frequency itself, computed
   // exactly, so exact halves reach the rounding step untouched.
-  const double reference = twoTo32();
+  const double reference = kTwoTo32;
   struct Case {
     double frequency;
     double word;
@@ -125,8 +125,8 @@ TEST(TuningWordTest, RefusesWordsThatCannotBeSent) {
   EXPECT_EQ(roundedWord(10e6, 0), std::nullopt);
   EXPECT_EQ(roundedWord(1e300, 1e-300), std::nullopt);
   // roundedWord itself has no range limit.
-  EXPECT_EQ(roundedWord(-1, twoTo32()), -1.0);
-  EXPECT_EQ(roundedWord(kReference, kReference), twoTo32());
+  EXPECT_EQ(roundedWord(-1, kTwoTo32), -1.0);
+  EXPECT_EQ(roundedWord(kReference, kReference), kTwoTo32);
 }
 
 // Words 0..2^31-1: all of the lowest and highest 2^16, and a stride through

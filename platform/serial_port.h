@@ -57,16 +57,25 @@ struct OpenResult {
   std::string warning;
 };
 
-/// A configured port name in upper case: "COM1".."COM4" for those names in
-/// any letter case, nullopt for any other name (no blanks, no leading zero).
-/// The same on every system; serialPortPath builds on it.
+/// The highest COM port number a configuration may name (Windows numbers
+/// USB adapters from COM5 up; 256 is as far as its port dialogs go).
+inline constexpr int kLastComPort = 256;
+
+/// A configured port name in upper case: "COM1".."COM256" for those names
+/// in any letter case, nullopt for any other name (the whole name counts:
+/// no blanks, no leading zero, nothing after the number). The same on every
+/// system; serialPortPath builds on it.
 std::optional<std::string> comPortName(std::string_view name);
 
-/// Maps "COM1".."COM4" (any letter case) to a device path: a file of the
-/// upper-case name in the current directory when one exists (normally a
-/// symbolic link the user made), otherwise /dev/ttyS0../dev/ttyS3. A
-/// dangling link counts as present, so that opening it fails with its reason.
-/// nullopt for any other name.
+/// The number of a name comPortName gave: 12 for "COM12".
+int comPortNumber(std::string_view comName);
+
+/// Maps "COM1".."COM256" (any letter case) to a device path. POSIX: a file
+/// of the upper-case name in the current directory when one exists
+/// (normally a symbolic link the user made), otherwise /dev/ttyS(n-1) for
+/// COMn. A dangling link counts as present, so that opening it fails with
+/// its reason. Windows: \\.\COMn, the machine's own port. nullopt for any
+/// other name.
 std::optional<std::string> serialPortPath(std::string_view name);
 
 /// True for the terminal the program itself runs on, whatever name led to

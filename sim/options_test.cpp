@@ -197,6 +197,23 @@ std::set<std::string> rowUsages() {
   return usages;
 }
 
+// The faults a document names against the rows: each row it lacks and each
+// name it has that no row is, with the file and its section.
+::testing::AssertionResult namesExactlyTheRows(const std::set<std::string>& named,
+                                               const std::string& where) {
+  std::string missing, extra;
+  const std::set<std::string> rows = rowUsages();
+  for (const std::string& row : rows) {
+    if (!named.contains(row)) missing += " " + row;
+  }
+  for (const std::string& name : named) {
+    if (!rows.contains(name)) extra += " " + name;
+  }
+  if (missing.empty() && extra.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << where << ": missing rows:" << missing
+                                       << "; names no row has:" << extra;
+}
+
 // The guide's fault table: the first cell of each row, "| `name` |".
 TEST(FaultRows, TheGuideNamesExactlyTheRows) {
   std::set<std::string> named;
@@ -206,7 +223,7 @@ TEST(FaultRows, TheGuideNamesExactlyTheRows) {
     ASSERT_NE(end, std::string::npos) << line;
     EXPECT_TRUE(named.insert(line.substr(3, end - 3)).second) << "twice: " << line;
   }
-  EXPECT_EQ(named, rowUsages());
+  EXPECT_TRUE(namesExactlyTheRows(named, std::string("the Faults table of ") + FE5680A_SIMULATOR_GUIDE));
 }
 
 // The manual's FAULTS: the line after each ".TP", ".B name" or
@@ -231,7 +248,7 @@ TEST(FaultRows, TheManualNamesExactlyTheRows) {
     for (std::size_t at; (at = usage.find("\\-")) != std::string::npos;) usage.erase(at, 1);
     EXPECT_TRUE(named.insert(usage).second) << "twice: " << lines[i + 1];
   }
-  EXPECT_EQ(named, rowUsages());
+  EXPECT_TRUE(namesExactlyTheRows(named, std::string("FAULTS in ") + FE5680A_SIMULATOR_MANUAL));
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ int printOnStdout(const std::string& text) {
 
 int main(int argc, char** argv) {
   // Without /dev/null there is nothing safe to print with.
-  if (!sim::fillStandardDescriptors()) return 1;
+  const sim::StandardDescriptors standard = sim::fillStandardDescriptors();
+  if (!standard.filled) return 1;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const sim::ParsedOptions parsed = sim::parseOptions(args);
   if (!parsed.options) {
@@ -35,6 +36,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const sim::Options& options = *parsed.options;
+  // The PID is the only way to stop a simulator in the background: with
+  // nowhere to print it, none is started.
+  if (options.background && standard.outputWasClosed) {
+    std::cerr << "fe5680a-sim: --background needs standard output open: the PID goes there\n"
+                 "Try 'fe5680a-sim --help'.\n";
+    return 2;
+  }
   if (options.help) return printOnStdout(sim::helpText());
   if (options.version) return printOnStdout(sim::versionText());
 

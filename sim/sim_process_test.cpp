@@ -668,6 +668,31 @@ TEST_F(SimBackground, APidNobodyCanReadStopsTheSimulator) {
   EXPECT_TRUE(nothingLeftRunning());
 }
 
+// With standard output closed the PID would go nowhere, and nobody could
+// stop the simulator by it: a usage error, before anything starts. Through
+// a shell's >&- too, as a user writes it.
+TEST_F(SimBackground, ClosedStandardOutputIsAUsageErrorAndStartsNothing) {
+  closed_ = {1};
+  const pid_t pid = start({"--background", "--link", link_}, "closed");
+  EXPECT_EQ(waitExit(pid), 2);
+  EXPECT_NE(slurp(dir_ / "closed.err").find("--background needs standard output"),
+            std::string::npos)
+      << slurp(dir_ / "closed.err");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  EXPECT_TRUE(nothingLeftRunning());
+
+  EXPECT_EQ(runShell(simCall(">&-")), 2) << slurp(dir_ / "sh.err");
+  EXPECT_NE(slurp(dir_ / "sh.err").find("--background needs standard output"), std::string::npos)
+      << slurp(dir_ / "sh.err");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  EXPECT_TRUE(nothingLeftRunning());
+
+  // Without --background a closed standard output is only filled.
+  closed_ = {1};
+  startReady({}, "foreground");
+  EXPECT_TRUE(fs::exists(fs::symlink_status(link_)));
+}
+
 // A bad command line is found before anything starts, as without it.
 TEST_F(SimBackground, ABadCommandLineExitsTwoBeforeAnythingStarts) {
   const pid_t pid = start({"--background", "--link", link_, "--delay-ms", "ten"}, "bad");

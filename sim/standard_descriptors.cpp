@@ -7,18 +7,21 @@
 
 namespace sim {
 
-bool fillStandardDescriptors() {
+StandardDescriptors fillStandardDescriptors() {
+  StandardDescriptors found;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == 1) found.outputWasClosed = true;
     // The lowest free number is taken, and every lower one is open by now.
     const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0) return false;
+    if (null < 0) return found;
     if (null != fd) {
       ::close(null);
-      return false;
+      return found;
     }
   }
-  return true;
+  found.filled = true;
+  return found;
 }
 
 }  // namespace sim

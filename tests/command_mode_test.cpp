@@ -183,16 +183,6 @@ double frequencyOf(std::uint32_t word, double reference) { return static_cast<do
 
 // ------------------------------------------------------- device commands
 
-struct DeviceCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  std::vector<std::string> sent;  ///< what reaches the device
-  std::string out;
-  std::string err;
-  int status;
-  friend void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
-};
-
 class DeviceCommands : public CommandMode, public ::testing::WithParamInterface<DeviceCase> {};
 
 // Each command sends exactly what it needs and prints exactly its lines.
@@ -771,9 +761,13 @@ TEST_F(CommandMode, PortInUseIsRefused) {
 TEST_F(CommandMode, ConfigurationFileOptionAndItsAbsence) {
   ASSERT_TRUE(startSimulator());
   // Without FE5680A.CFG and without --port: error 53, as at start-up.
-  // The error line, then what to do: command mode needs only the port.
+  // The error line, then what to do: command mode needs only the port; and
+  // what the file would hold.
   const std::string hint =
-      "Name the port with --port (e.g. --port /dev/ttyUSB0), or a configuration file with --config FILE.\n";
+      "Name the port with --port (e.g. --port /dev/ttyUSB0), or a configuration file with --config FILE.\n"
+      "A configuration file holds the port and then the frequency in Hz, for example:\n"
+      "  COM1\n"
+      "  10000000\n";
   CommandResult none = runCommand({"status"});
   EXPECT_EQ(none.status, ExitStatus::exited(53));
   EXPECT_EQ(none.out, "");
@@ -841,8 +835,14 @@ TEST_F(CommandMode, FatalErrorsEndWithTheErrorNumber) {
   EXPECT_EQ(result.out, "");
   // The port as configured and where it led, as the interactive program says it.
   EXPECT_TRUE(result.err.starts_with("Error 24 at pgm-ctr: queryStatus (COM1 -> /dev/pts/")) << result.err;
-  EXPECT_TRUE(result.err.ends_with(": no answer from the device for 2 seconds)\n")) << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  // Then what to check, as in the interactive program.
+  const std::string hint =
+      "Check that the device has power and has warmed up, the cable (transmit and receive\n"
+      "crossed, ground) and the port name; the line runs at 9600 baud, 8N1.\n"
+      "--log FILE records what came from the device, if anything.\n";
+  EXPECT_TRUE(result.err.ends_with(": no answer from the device for 2 seconds)\n" + hint))
+      << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 4) << result.err;
   EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
 }
 
@@ -1069,6 +1069,7 @@ struct UsageCase {
   const char* name;
   std::vector<std::string> arguments;
   std::string reason;
+  friend void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UsageErrors : public CommandMode, public ::testing::WithParamInterface<UsageCase> {};
@@ -1202,6 +1203,7 @@ struct CalcCase {
   std::string out;
   std::string err;
   int status;
+  friend void PrintTo(const CalcCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Calc : public CommandMode, public ::testing::WithParamInterface<CalcCase> {};

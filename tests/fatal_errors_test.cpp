@@ -141,7 +141,13 @@ TEST_P(FatalErrors, EndTheProgramWithTheErrorNumber) {
 INSTANTIATE_TEST_SUITE_P(
     E2e, FatalErrors,
     ::testing::Values(
-        FatalCase{"ConfigFileMissing", std::nullopt, Port::Simulator, {}, 53, {}, {}},
+        // What to do follows, and what the file holds.
+        FatalCase{"ConfigFileMissing", std::nullopt, Port::Simulator, {}, 53,
+                  {"startDeviceLink (FE5680A.CFG: No such file or directory)",
+                   "Start where FE5680A.CFG is, or name the file with --config FILE; it holds the",
+                   "port (or --port names it) and then the frequency in Hz to set, for example:",
+                   "  COM1  ", "  10000000  "},
+                  {}},
         FatalCase{"ConfigFileEmpty", "", Port::Simulator, {}, 62, {}, {}},
         // Only a regular file is read: a FIFO would block the start-up for
         // ever, a directory would read as an empty file.
@@ -185,12 +191,23 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"ConfigFrequencyWithADecimalComma", "COM1\r\n\"8388608,5\"\r\n", Port::Simulator,
                   {}, 5, {"FE5680A.CFG item 2 \"8388608,5\""}, {"S"}},
         FatalCase{"PortNamedLpt1", "LPT1\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
-        FatalCase{"PortNamedCom5", "COM5\r\n10000000\r\n", Port::Simulator, {}, 64, {}, {}},
+        FatalCase{"PortNamedCom257", "COM257\r\n10000000\r\n", Port::Simulator, {}, 64,
+                  {"openDeviceLink (FE5680A.CFG item 1 \"COM257\" is not COM1 to COM256)"}, {}},
         // Quoted as read, but no control byte reaches the terminal.
         FatalCase{"PortNameWithControlBytes", "\x1b]0;\x07\r\n10000000\r\n", Port::Simulator, {},
-                  64, {"openDeviceLink (\"?]0;\" is not COM1 to COM4)"}, {}},
+                  64, {"openDeviceLink (FE5680A.CFG item 1 \"?]0;?\" is not COM1 to COM256)"}, {}},
         FatalCase{"PortNamedCom0", "com0\r\n10000000\r\n", Port::Simulator, {}, 64,
-                  {"openDeviceLink (\"com0\" is not COM1 to COM4)"}, {}},
+                  {"openDeviceLink (FE5680A.CFG item 1 \"com0\" is not COM1 to COM256)"}, {}},
+        // The whole item names the port: COM1 is there, and COM1X is not it.
+        FatalCase{"PortNameWithALetterAfterTheNumber", "COM1X\r\n10000000\r\n", Port::Simulator,
+                  {}, 64, {"openDeviceLink (FE5680A.CFG item 1 \"COM1X\" is not COM1 to COM256)"},
+                  {}},
+        // A quoted item keeps its comma: line settings are no part of the name.
+        FatalCase{"PortNameWithLineSettings", "\"COM1,9600\"\r\n10000000\r\n", Port::Simulator,
+                  {}, 64,
+                  {"openDeviceLink (FE5680A.CFG item 1 \"COM1,9600\" is not COM1 to COM256)"}, {}},
+        FatalCase{"PortNameWithTwoColons", "COM1::\r\n10000000\r\n", Port::Simulator, {}, 64,
+                  {"openDeviceLink (FE5680A.CFG item 1 \"COM1::\" is not COM1 to COM256)"}, {}},
         // Each error about the port names it as configured and where it led.
         FatalCase{"PortLinkToMissingPath", "COM1\r\n10000000\r\n", Port::DanglingLink, {}, 68,
                   {"COM1", "No such file or directory",
@@ -202,8 +219,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"not a terminal", "(COM1 -> /dev/null: not a serial port"}, {}},
         FatalCase{"PortInUse", "com1\r\n10000000\r\n", Port::Locked, {}, 68,
                   {"in use", "(com1 -> /dev/pts/"}, {}},
+        // What to check follows.
         FatalCase{"DeviceSilent", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "silent"}, 24,
-                  {"queryStatus (COM1 -> /dev/pts/", ": no answer from the device for 2 seconds)"},
+                  {"queryStatus (COM1 -> /dev/pts/", ": no answer from the device for 2 seconds)",
+                   "Check that the device has power and has warmed up, the cable (transmit and receive",
+                   "crossed, ground) and the port name; the line runs at 9600 baud, 8N1.",
+                   "--log FILE records what came from the device, if anything."},
                   {"S"}},
         // Bytes without end, and bytes too slow for any reply to arrive.
         FatalCase{"DeviceFloods", "COM1\r\n10000000\r\n", Port::Simulator, {"--fault", "flood"}, 5,

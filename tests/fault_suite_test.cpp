@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/harness.h"
@@ -25,6 +26,18 @@ namespace {
 /// The default simulator's state, and the commands that set it.
 constexpr char kStartUpWord[] = "F=32F0B146SN000001";  // 10 MHz at 50255000 Hz
 constexpr char kBinaryWord[] = "F=2ABB5362SN000001";   // 2^23 Hz
+
+/// ASCII text as UTF-16 little-endian after its byte-order mark, as
+/// Windows PowerShell 5.1's `>` writes a file; `outside` adds one character
+/// outside ASCII (a unit of two bytes, low first) at the end.
+std::string utf16LittleEndian(std::string_view text, std::string_view outside = {}) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes + std::string(outside);
+}
 
 struct FaultCase {
   const char* name;
@@ -137,8 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
                   62, 1, {"item 2 starts with code 26"}, {"S"}},
         FaultCase{"ConfigQuotedItems", "\"COM1\"\r\n\"8388608\"\r\n", {}, "Q", 0, 2,
                   {"8388607.998088 Hz 2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
-        FaultCase{"ConfigQuotedItemsWithCommas", "\"COM1,9600\",\"8388608 Hz, 2^23\"", {}, "Q", 0, 2,
+        FaultCase{"ConfigQuotedItemsWithCommas", "\"COM1\",\"8388608 Hz, 2^23\"", {}, "Q", 0, 2,
                   {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
+        // As Windows editors and shells save the file: the same run.
+        FaultCase{"ConfigUtf8WithItsMark", "\xEF\xBB\xBF" "COM1\r\n8388608\r\n", {}, "Q", 0, 2,
+                  {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
+        FaultCase{"ConfigUtf16", utf16LittleEndian("COM1\r\n8388608\r\n"), {}, "Q", 0, 2,
+                  {"2ABB5362 hex"}, {"S", kBinaryWord, "S"}},
+        // A character outside ASCII in a UTF-16 item is named, and nothing
+        // comes of the item: no frequency is sent.
+        FaultCase{"ConfigUtf16WithACharacterOutsideAscii",
+                  utf16LittleEndian("COM1\r\n8388608 Hz ", std::string_view("\xB5\0", 2)), {}, "", 5, 1,
+                  {"(FE5680A.CFG item 2 holds U+00B5, a character outside ASCII)"}, {"S"}},
         FaultCase{"ConfigCrLf", "COM1\r\n8388608\r\n", {}, "Q", 0, 2, {"2ABB5362 hex"},
                   {"S", kBinaryWord, "S"}},
         FaultCase{"ConfigLineFeedsOnly", "COM1\n8388608\n", {}, "Q", 0, 2, {"2ABB5362 hex"},
@@ -171,19 +194,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PortFaults : public EndToEnd {};
 
-// Without a COM4 in the directory the name means the machine's fourth port,
-// and the message says that this is where COM4 led. Only where that port
-// does not exist: a test never opens a port of this machine.
+// Without a COM200 in the directory the name means the machine's port
+// /dev/ttyS199, and the message says that this is where COM200 led. No
+// machine has that port; the device guard, told so, answers "not found"
+// for it itself, and refuses it (failing the test) where it exists.
 TEST_F(PortFaults, PortThatFellBackToTheMachinesPortIsNamed) {
   struct stat st {};
-  if (::stat("/dev/ttyS3", &st) == 0) GTEST_SKIP() << "/dev/ttyS3 exists on this machine";
-  writeConfig("COM4\r\n10000000\r\n");
+  if (::lstat("/dev/ttyS199", &st) == 0) GTEST_SKIP() << "/dev/ttyS199 exists on this machine";
+  ASSERT_EQ(::setenv("FE5680A_DEVICE_GUARD_ABSENT", "/dev/ttyS199", 1), 0);
+  writeConfig("COM200\r\n10000000\r\n");
   Program& run = startProgram();
+  ::unsetenv("FE5680A_DEVICE_GUARD_ABSENT");
   const ExitStatus status = run.waitForExit(10s);
   ASSERT_EQ(status, ExitStatus::exited(68)) << describe(status) << "\n" << run.dump();
   const auto row = run.screen().findLastRowStartingWith("Error ");
   ASSERT_TRUE(row) << run.dump();
-  EXPECT_NE(run.screen().textFrom(*row).find("(COM4 -> /dev/ttyS3: "), std::string::npos)
+  EXPECT_NE(run.screen().textFrom(*row).find("(COM200 -> /dev/ttyS199: No such file or directory)"),
+            std::string::npos)
       << run.dump();
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
 }

@@ -105,7 +105,30 @@ bool writeAll(int fd, std::string_view bytes, const std::function<void()>& while
 
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+/// The device guard's report for the programs this test process starts: a
+/// file of its own, so that a refusal is laid at this process's tests.
+const std::string& guardReportPath() {
+  static const std::string path = "/tmp/fe5680a-device-guard-" + std::to_string(::getpid()) + ".log";
+  return path;
+}
+
+/// `entry` ("NAME=value") with `item` appended to its value, separated by
+/// `separator`, unless the value already holds it.
+std::string appendedTo(std::string_view entry, std::string_view item, char separator) {
+  const std::size_t equals = entry.find('=');
+  const std::string_view value = entry.substr(equals + 1);
+  if (value.find(item) != std::string_view::npos) return std::string(entry);
+  std::string out(entry);
+  if (!value.empty()) out += separator;
+  out += item;
+  return out;
+}
+
 /// argv / envp arrays built before fork, so the child only calls exec.
+/// Every program started gets the device guard (device_guard.cpp) under it,
+/// after any library already preloaded (a sanitizer's runtime must stay
+/// first, and the sanitizer is told not to insist on being first in the
+/// list, where the guard comes before the program's own libraries).
 struct ExecArgs {
   std::vector<std::string> storage;
   std::vector<char*> argv;
@@ -115,15 +138,26 @@ struct ExecArgs {
   ExecArgs(std::vector<std::string> args, bool terminalEnvironment) : storage(std::move(args)) {
     for (auto& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::string preload = "LD_PRELOAD=";
+    std::string asan = "ASAN_OPTIONS=";
     for (char** e = environ; *e != nullptr; ++e) {
       std::string_view entry(*e);
       if (terminalEnvironment && (entry.starts_with("TERM=") || entry.starts_with("COLUMNS=") ||
                                   entry.starts_with("LINES="))) {
         continue;
       }
-      envStorage.emplace_back(entry);
+      if (entry.starts_with("LD_PRELOAD=")) {
+        preload = entry;
+      } else if (entry.starts_with("ASAN_OPTIONS=")) {
+        asan = entry;
+      } else if (!entry.starts_with("FE5680A_DEVICE_GUARD_REPORT=")) {
+        envStorage.emplace_back(entry);
+      }
     }
     if (terminalEnvironment) envStorage.emplace_back("TERM=xterm");
+    envStorage.push_back(appendedTo(preload, FE5680A_DEVICE_GUARD, ':'));
+    envStorage.push_back(appendedTo(asan, "verify_asan_link_order=0", ':'));
+    envStorage.push_back("FE5680A_DEVICE_GUARD_REPORT=" + guardReportPath());
     for (auto& e : envStorage) envp.push_back(e.data());
     envp.push_back(nullptr);
   }
@@ -179,6 +213,34 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 std::string programPath() { return FE5680A_PROGRAM; }
 std::string simulatorPath() { return FE5680A_SIM; }
+std::string deviceGuardPath() { return FE5680A_DEVICE_GUARD; }
+
+::testing::AssertionResult noDeviceOfThisMachineOpened() {
+  std::ifstream in(guardReportPath());
+  if (!in) return ::testing::AssertionSuccess();
+  std::stringstream refused;
+  refused << in.rdbuf();
+  in.close();
+  std::remove(guardReportPath().c_str());
+  if (refused.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "a program of this test opened a device of this machine "
+                                          "(refused by the device guard):\n"
+                                       << refused.str();
+}
+
+namespace {
+
+// For the tests that start programs without the fixture: the report is
+// looked at once more when the test program ends.
+class DeviceGuardCheck : public ::testing::Environment {
+ public:
+  void TearDown() override { EXPECT_TRUE(noDeviceOfThisMachineOpened()); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kDeviceGuardCheck =
+    ::testing::AddGlobalTestEnvironment(new DeviceGuardCheck);
+
+}  // namespace
 
 // ---------------------------------------------------------------- TempDir
 
@@ -1101,6 +1163,7 @@ void EndToEnd::TearDown() {
     }
     sim_.reset();
   }
+  EXPECT_TRUE(noDeviceOfThisMachineOpened());
 }
 
 void EndToEnd::writeConfig(std::string_view content) { dir_.write("FE5680A.CFG", content); }

@@ -32,6 +32,15 @@ using namespace std::chrono_literals;
 /// Paths of the binaries under test, fixed at build time.
 std::string programPath();
 std::string simulatorPath();
+/// The device guard library (device_guard.cpp), which every process the
+/// harness starts gets under it: an open of a serial port or a console of
+/// this machine is refused and reported to this test process.
+std::string deviceGuardPath();
+
+/// Success when no program this process started was refused a device since
+/// the last look; otherwise a failure with the guard's report (which is
+/// then cleared). EndToEnd's TearDown and the end of the test program look.
+::testing::AssertionResult noDeviceOfThisMachineOpened();
 
 /// The configuration most tests start with.
 inline constexpr std::string_view kDefaultConfig = "COM1\r\n10000000\r\n";
@@ -404,6 +413,18 @@ std::string helpLineWith(std::string_view text);
 ::testing::AssertionResult statusLineAt(const Screen& screen, int row);
 
 // ------------------------------------------------------------ the fixture
+
+/// One run of a command of command mode against the simulator, as the
+/// Linux and the Windows program must both give it.
+struct DeviceCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> sent;  ///< what reaches the device
+  std::string out;
+  std::string err;
+  int status;
+  friend void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
+};
 
 /// Names parameterised cases after their `name` member.
 struct CaseName {

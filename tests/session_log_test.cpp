@@ -101,6 +101,53 @@ TEST_F(SessionLog, IsNeverTheProgramsOwnStandardOutput) {
   EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
 }
 
+// The log is never the configuration file being read, by whatever name:
+// its lines would be appended to that file. Refused in both modes before
+// anything is sent, and the file stays as it was. Command mode with --port
+// reads no configuration file, so there the name is only a log.
+TEST_F(SessionLog, IsNeverTheConfigurationFileInUse) {
+  writeConfig();
+  dir_.symlink("config-link", "FE5680A.CFG");
+  dir_.write("other.cfg", std::string(kDefaultConfig));
+  ASSERT_TRUE(startSimulator());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string log;  ///< as named on the command line
+  };
+  const std::vector<Case> cases = {
+      {{"--log", "FE5680A.CFG", "status"}, "FE5680A.CFG"},
+      {{"--log", "./config-link", "status"}, "./config-link"},
+      {{"--config", "other.cfg", "--log", dir_.file("other.cfg"), "status"}, dir_.file("other.cfg")},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = runCommand(c.arguments);
+    EXPECT_EQ(result.status, ExitStatus::exited(75)) << result.err;
+    EXPECT_EQ(result.err, "Error 75 at pgm-ctr: openSessionLog (" + c.log +
+                              ": the configuration file in use, not a log)\n");
+    EXPECT_EQ(result.out, "");
+  }
+
+  ProgramOptions options;
+  options.arguments = {"--log", "FE5680A.CFG"};
+  Program& run = startProgram(options);
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(75)) << run.dump();
+  const auto row = run.screen().findLastRowStartingWith("Error 75 ");
+  ASSERT_TRUE(row) << run.dump();
+  EXPECT_NE(run.screen().textFrom(*row).find(
+                "openSessionLog (FE5680A.CFG: the configuration file in use, not a log)"),
+            std::string::npos)
+      << run.dump();
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+
+  EXPECT_EQ(simLog(), std::vector<std::string>{});
+  EXPECT_EQ(dir_.read("FE5680A.CFG"), kDefaultConfig);
+  EXPECT_EQ(dir_.read("other.cfg"), kDefaultConfig);
+
+  CommandResult port = runCommand({"--port", sim_->linkPath(), "--log", "other.cfg", "status"});
+  EXPECT_EQ(port.status, ExitStatus::exited(0)) << port.err;
+  EXPECT_EQ(simLog(), std::vector<std::string>{"S"});
+}
+
 // A FIFO whose reader is slow: the log waits for room (4 KiB here, filled
 // in a fraction of the run) instead of failing, and the reader gets every
 // line of every query.

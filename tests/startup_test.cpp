@@ -180,9 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"NoFinalLineEnd", "COM1\r\n10000000"},
                       ConfigCase{"LineFeedsOnly", "COM1\n10000000\n"},
                       ConfigCase{"BlanksAfterPortName", "COM1   \r\n10000000\r\n"},
-                      ConfigCase{"PortItemCutToFourCharacters", "COM1:\r\n10000000\r\n"},
+                      ConfigCase{"PortItemWithAColon", "COM1:\r\n10000000\r\n"},
+                      ConfigCase{"PortItemWithAColonAndBlanks", "COM1:  \r\n10000000\r\n"},
                       ConfigCase{"SecondPortInLowerCase", "com2\r\n10000000\r\n", "COM2"},
-                      ConfigCase{"FourthPort", "COM4\r\n10000000\r\n", "COM4"}),
+                      ConfigCase{"FourthPort", "COM4\r\n10000000\r\n", "COM4"},
+                      // Only COM12 is there: read as COM1, the run would fail.
+                      ConfigCase{"TwoDigitPort", "COM12\r\n10000000\r\n", "COM12"},
+                      ConfigCase{"LastPort", "com256:\r\n10000000\r\n", "COM256"}),
     CaseName());
 
 }  // namespace

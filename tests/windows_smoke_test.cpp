@@ -94,20 +94,10 @@ class WindowsSmoke : public EndToEnd {
   std::optional<WineSetup> setup_;
 };
 
-struct SmokeCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  std::vector<std::string> sent;  ///< what reaches the device
-  std::string out;
-  std::string err;
-  int status;
-  friend void PrintTo(const SmokeCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class WindowsCommands : public WindowsSmoke, public ::testing::WithParamInterface<SmokeCase> {};
+class WindowsCommands : public WindowsSmoke, public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(WindowsCommands, SendWhatTheCommandNeedsAndPrintWhatLinuxPrints) {
-  const SmokeCase& c = GetParam();
+  const DeviceCase& c = GetParam();
   ASSERT_TRUE(device());
   // Wine's first start in a test may take a while on a loaded machine.
   CommandResult result = runCommand(exe(c.arguments), 60s, setup_->wine);
@@ -122,17 +112,17 @@ TEST_P(WindowsCommands, SendWhatTheCommandNeedsAndPrintWhatLinuxPrints) {
 INSTANTIATE_TEST_SUITE_P(
     Wine, WindowsCommands,
     ::testing::Values(
-        SmokeCase{"Status", {"status"}, {"S"}, kStatus + "\n", "", 0},
-        SmokeCase{"JsonStatus", {"--json", "status"}, {"S"},
+        DeviceCase{"Status", {"status"}, {"S"}, kStatus + "\n", "", 0},
+        DeviceCase{"JsonStatus", {"--json", "status"}, {"S"},
                   R"({"time":"<time>","reference_hz":50255000,"word":"32F0B146","serial":"SN000001","frequency_hz":10000000.004565809,)"
                   R"("second_item":"LOCK=1 TEMP=40.0C VDC=15.0"})"
                   "\n",
                   "", 0},
-        SmokeCase{"SetExponent", {"set", "10e6"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
-        SmokeCase{"StepUp", {"step", "1"}, {"S", "F=32F0B147SN000001", "S"},
+        DeviceCase{"SetExponent", {"set", "10e6"}, {"S", "F=32F0B146SN000001", "S"}, kStatus + "\n", "", 0},
+        DeviceCase{"StepUp", {"step", "1"}, {"S", "F=32F0B147SN000001", "S"},
                   "R=50255000.000000Hz F=32F0B147SN000001        10000000.016267 Hz 32F0B147 hex\n", "", 0},
         // Refused after the status query: nothing else is sent.
-        SmokeCase{"SetOutOfRange", {"set", "30e6"}, {"S"}, "",
+        DeviceCase{"SetOutOfRange", {"set", "30e6"}, {"S"}, "",
                   "Should be in the range of 0Hz to 25127499.988299Hz\n", 1}),
     CaseName());
 

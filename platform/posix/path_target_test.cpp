@@ -69,5 +69,28 @@ TEST_F(PathTarget, NamesTheMissingEndOfADanglingLink) {
   EXPECT_TRUE(loop == at("loop-a") || loop == at("loop-b")) << loop;
 }
 
+// One file by any of its names is the same file; two files with the same
+// content are not, nor is a name that leads nowhere.
+TEST_F(PathTarget, SameFileByDeviceAndInode) {
+  std::ofstream(at("copy")) << "x";
+  fs::create_symlink(at("device"), at("link"));
+  fs::create_hard_link(at("device"), at("hard"));
+  fs::create_symlink("missing", at("dangling"));
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {at("device"), at("device"), true},
+      {at("device"), at("link"), true},
+      {at("hard"), at("link"), true},
+      {at("device"), dir_.string() + "/./sub-gone/../device", false},  // no such directory
+      {at("device"), dir_.string() + "/./device", true},
+      {at("device"), at("copy"), false},
+      {at("dangling"), at("dangling"), false},
+      {at("missing"), at("missing"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace platform

@@ -148,7 +148,7 @@ std::optional<std::string> serialPortPath(std::string_view name) {
   // reason instead of quietly falling back to the machine's own port.
   struct stat st {};
   if (::lstat(local->c_str(), &st) == 0) return "./" + *local;
-  return "/dev/ttyS" + std::string(1, static_cast<char>(local->back() - 1));
+  return "/dev/ttyS" + std::to_string(comPortNumber(*local) - 1);
 }
 
 bool isOwnTerminal(int fd) {

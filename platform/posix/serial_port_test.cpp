@@ -93,9 +93,10 @@ TEST(SerialPortPath, MapsComNamesToDevicesOrLinksInTheCurrentDirectory) {
   const std::vector<Case> table = {
       {"COM1", "/dev/ttyS0"},  {"com1", "/dev/ttyS0"}, {"CoM4", "/dev/ttyS3"},
       {"COM3", "./COM3"},      {"com3", "./COM3"},     {"COM2", "./COM2"},  // dangling link: present
-      {"COM5", std::nullopt},  {"COM0", std::nullopt}, {"LPT1", std::nullopt},
-      {"COM", std::nullopt},   {"COM12", std::nullopt}, {"COM1 ", std::nullopt},
-      {"CON1", std::nullopt},  {"", std::nullopt},
+      {"COM5", "/dev/ttyS4"},  {"COM12", "/dev/ttyS11"}, {"com200", "/dev/ttyS199"},
+      {"COM256", "/dev/ttyS255"}, {"COM0", std::nullopt}, {"COM257", std::nullopt},
+      {"LPT1", std::nullopt},  {"COM", std::nullopt},  {"COM1 ", std::nullopt},
+      {"COM1X", std::nullopt}, {"CON1", std::nullopt}, {"", std::nullopt},
   };
   for (const Case& c : table) EXPECT_EQ(serialPortPath(c.name), c.path) << c.name;
 }

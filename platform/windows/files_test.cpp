@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log_file.h"
+#include "platform/path_target.h"
 #include "platform/text_file.h"
 #include "platform/windows/system_text.h"
 #include "platform/windows/test_files.h"
@@ -73,6 +74,22 @@ TEST(WindowsLogFile, ADeviceOrAMissingFolderIsRefused) {
   LogFileResult opened = openLogFile(deep);
   EXPECT_FALSE(opened.file);
   EXPECT_EQ(opened.reason, deep + ": " + systemMessage(ERROR_PATH_NOT_FOUND));
+}
+
+// The same file by another spelling of its path is the same file; another
+// file, a missing one and a device name are not (and the device is not
+// opened).
+TEST(WindowsSameFile, ByVolumeAndFileIndex) {
+  TempDirectory dir;
+  dir.write("FE5680A.CFG", "COM1\r\n10000000\r\n");
+  dir.write("other.log", "COM1\r\n10000000\r\n");
+  EXPECT_TRUE(isSameFile(dir.file("FE5680A.CFG"), dir.file("FE5680A.CFG")));
+  EXPECT_TRUE(isSameFile(dir.file("FE5680A.CFG"), dir.file("fe5680a.cfg")));
+  EXPECT_TRUE(isSameFile(dir.file("FE5680A.CFG"), dir.file(".\\FE5680A.CFG")));
+  EXPECT_FALSE(isSameFile(dir.file("FE5680A.CFG"), dir.file("other.log")));
+  EXPECT_FALSE(isSameFile(dir.file("missing"), dir.file("missing")));
+  EXPECT_FALSE(isSameFile("COM1", "COM1"));
+  EXPECT_FALSE(isSameFile("NUL", "NUL"));
 }
 
 // Folders named outside any one code page: the names are the program's

@@ -18,7 +18,11 @@ TEST(WindowsSerialPort, ConfiguredNamesAreTheMachinesComPorts) {
   EXPECT_EQ(serialPortPath("COM1"), "\\\\.\\COM1");
   EXPECT_EQ(serialPortPath("com4"), "\\\\.\\COM4");
   EXPECT_EQ(serialPortPath("Com2"), "\\\\.\\COM2");
-  for (const char* other : {"COM0", "COM5", "COM10", "LPT1", "COM", "", "CON1"}) {
+  // USB adapters: COM5 and up, COM10 and up only in the device namespace.
+  EXPECT_EQ(serialPortPath("COM5"), "\\\\.\\COM5");
+  EXPECT_EQ(serialPortPath("com12"), "\\\\.\\COM12");
+  EXPECT_EQ(serialPortPath("COM256"), "\\\\.\\COM256");
+  for (const char* other : {"COM0", "COM257", "COM01", "COM1X", "COM1:", "LPT1", "COM", "", "CON1"}) {
     EXPECT_EQ(serialPortPath(other), std::nullopt) << other;
   }
 }
