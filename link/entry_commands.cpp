@@ -95,7 +95,7 @@ void calibrateReference(Session& session, double measured) {
     refuseChange(session, "Reported word is 00000000: the output has no frequency to calibrate against");
   } else {
     // Exact but for the one rounding of the division: 2^32 is a power of two.
-    setReferenceFrequency(session, measured * twoTo32() / *word);
+    setReferenceFrequency(session, measured * kTwoTo32 / *word);
   }
 }
 
