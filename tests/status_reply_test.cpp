@@ -209,7 +209,8 @@ TEST_F(EndToEnd, StatusAfterARunCutShortWhileItsReplyCame) {
   writeConfig();
   // 68 characters of reply at 9600 baud: about 70 ms on the line.
   ASSERT_TRUE(startSimulator({"--pace"}));
-  const std::string program = "'" + programPath() + "'";
+  std::string program = "'";
+  program.append(programPath()).append("'");
   CommandResult result = runCommand(
       {"-c", "for t in 0.01 0.02 0.03 0.04 0.05 0.06 0.02 0.04; do timeout $t " + program +
                  " status >/dev/null 2>&1; " + program + " status; echo \"status $?\"; done"},
@@ -232,7 +233,8 @@ TEST_F(EndToEnd, StatusAfterARunCutShortWhileItsReplyCame) {
 TEST_F(EndToEnd, StepAfterARunCutShortBeforeItsReplyCame) {
   writeConfig();
   ASSERT_TRUE(startSimulator({"--delay-ms", "300"}));
-  const std::string program = "'" + programPath() + "'";
+  std::string program = "'";
+  program.append(programPath()).append("'");
   CommandResult result = runCommand({"-c", "for i in 1 2 3; do timeout 0.1 " + program +
                                                " status >/dev/null 2>&1; " + program +
                                                " step 1; echo \"status $?\"; sleep 0.7; done"},
