@@ -119,7 +119,9 @@ void WindowsSerialPort::close() {
 
 OpenResult refuse(HANDLE port, const std::string& path, const std::string& why) {
   if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
-  return {nullptr, path + ": " + why};
+  OpenResult refused;
+  refused.reason = path + ": " + why;
+  return refused;
 }
 
 }  // namespace
@@ -176,7 +178,9 @@ OpenResult openSerialPort(const std::string& path, const PortOptions&) {
   // What an earlier run left on the line, in either direction, is not this
   // run's.
   ::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
-  return {std::make_unique<WindowsSerialPort>(port, found), {}};
+  OpenResult opened;
+  opened.port = std::make_unique<WindowsSerialPort>(port, found);
+  return opened;
 }
 
 }  // namespace platform
