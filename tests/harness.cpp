@@ -112,6 +112,47 @@ const std::string& guardReportPath() {
   return path;
 }
 
+/// Whether every user may read `path`: the file readable by others and each
+/// folder on the way searchable by them.
+bool everyoneMayRead(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IROTH) == 0) return false;
+  for (std::filesystem::path dir = path.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    if (dir == dir.root_path()) break;
+  }
+  return true;
+}
+
+/// A folder made for this test process and removed with all it holds when
+/// the process ends.
+struct OwnFolder {
+  std::string path;
+  OwnFolder() {
+    char name[] = "/tmp/fe5680a-guard.XXXXXX";
+    if (::mkdtemp(name) != nullptr) path = name;
+  }
+  ~OwnFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+/// LD_PRELOAD's entry with the build's guard replaced by `guard`, after what
+/// it held before.
+std::string preloadWithGuard(std::string_view entry, const std::string& guard) {
+  const std::string_view value = entry.substr(entry.find('=') + 1);
+  std::string out = "LD_PRELOAD=";
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t end = std::min(value.find_first_of(": ", start), value.size());
+    const std::string_view item = value.substr(start, end - start);
+    if (!item.empty() && item != FE5680A_DEVICE_GUARD && item != guard) out.append(item).append(":");
+    start = end + 1;
+  }
+  return out + guard;
+}
+
 /// `entry` ("NAME=value") with `item` appended to its value, separated by
 /// `separator`, unless the value already holds it.
 std::string appendedTo(std::string_view entry, std::string_view item, char separator) {
@@ -155,7 +196,7 @@ struct ExecArgs {
       }
     }
     if (terminalEnvironment) envStorage.emplace_back("TERM=xterm");
-    envStorage.push_back(appendedTo(preload, FE5680A_DEVICE_GUARD, ':'));
+    envStorage.push_back(preloadWithGuard(preload, deviceGuardPath()));
     envStorage.push_back(appendedTo(asan, "verify_asan_link_order=0", ':'));
     envStorage.push_back("FE5680A_DEVICE_GUARD_REPORT=" + guardReportPath());
     for (auto& e : envStorage) envp.push_back(e.data());
@@ -213,7 +254,25 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 std::string programPath() { return FE5680A_PROGRAM; }
 std::string simulatorPath() { return FE5680A_SIM; }
-std::string deviceGuardPath() { return FE5680A_DEVICE_GUARD; }
+// A program run as another user (setpriv, as the permission tests do) loads
+// the guard as that user, and a build in a folder only its owner may enter
+// (a package build under mktemp) would leave it without one and with the
+// loader's complaint on its stderr: such a build's guard is copied to a
+// folder every user may read.
+std::string deviceGuardPath() {
+  static const std::string path = []() -> std::string {
+    const std::string built = FE5680A_DEVICE_GUARD;
+    if (everyoneMayRead(built)) return built;
+    static OwnFolder folder;
+    if (folder.path.empty() || ::chmod(folder.path.c_str(), 0755) != 0) return built;
+    const std::string copy = folder.path + "/libfe5680a_device_guard.so";
+    std::error_code error;
+    std::filesystem::copy_file(built, copy, error);
+    if (error || ::chmod(copy.c_str(), 0755) != 0) return built;
+    return copy;
+  }();
+  return path;
+}
 
 ::testing::AssertionResult noDeviceOfThisMachineOpened() {
   std::ifstream in(guardReportPath());
