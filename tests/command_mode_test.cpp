@@ -35,13 +35,6 @@ class CommandMode : public EndToEnd {
   }
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // ------------------------------------------------------------ a JSON reader
 
 // Just enough JSON for one flat object of strings, numbers and nulls: the

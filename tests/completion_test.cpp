@@ -34,13 +34,6 @@ Offers sorted(Offers offers) {
   return offers;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string shown(const Words& words) {
   std::string text = "fe5680a";
   for (const std::string& word : words) text += " [" + word + "]";

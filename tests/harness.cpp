@@ -242,15 +242,14 @@ std::optional<ExitStatus> reapChild(pid_t pid, bool block) {
   return ExitStatus::fromWaitStatus(status);
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
+}  // namespace
+
+std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
-  std::string line;
   std::istringstream in(text);
-  while (std::getline(in, line)) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-}  // namespace
 
 std::string programPath() { return FE5680A_PROGRAM; }
 std::string simulatorPath() { return FE5680A_SIM; }
@@ -653,7 +652,7 @@ ExitStatus Simulator::stop() {
   return ended_.value_or(ExitStatus{});
 }
 
-std::vector<std::string> Simulator::log() const { return splitLines(dir_.read("sim.log")); }
+std::vector<std::string> Simulator::log() const { return linesOf(dir_.read("sim.log")); }
 
 std::string Simulator::messages() const {
   return "simulator stdout:\n" + dir_.read("sim.out") + "simulator stderr:\n" + dir_.read("sim.err");

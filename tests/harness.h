@@ -176,6 +176,9 @@ class Screen {
   friend struct ScreenCallbacks;
 };
 
+/// The lines of `text`, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
 /// Control bytes made visible (\r, \n, \x1b ...), for messages.
 std::string visible(std::string_view bytes);
 

@@ -17,13 +17,6 @@ constexpr std::string_view kBegin = "<!-- start-up screen: begin -->";
 constexpr std::string_view kEnd = "<!-- start-up screen: end -->";
 constexpr std::string_view kFence = "```";
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\n";

@@ -17,13 +17,6 @@
 namespace e2e {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 /// The log's lines without their timestamps: " > S", " < OK" ...
 std::vector<std::string> entriesOf(const std::string& text) {
   std::vector<std::string> entries;

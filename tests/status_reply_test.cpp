@@ -18,13 +18,6 @@
 namespace e2e {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // `pattern` read literally, except "<time>" for a UTC timestamp as the
 // program writes them and "<pty>" for a pseudo-terminal's path.
 bool matches(const std::string& text, const std::string& pattern) {
