@@ -9,7 +9,8 @@
 //                                     of the status line, and the wire time in it
 //   system_bench status-rate COUNT    "S" keys from a pipe, no pacing, screen
 //                                     output drained from the terminal; and the
-//                                     same round trips by a minimal client
+//                                     same for a minimal client (peer_client),
+//                                     in 5 rounds of COUNT each
 //   system_bench status-command COUNT  `fe5680a status` against the paced simulator:
 //                                     the whole process, and the wire time of its bytes
 //   system_bench peak-rss             VmHWM after a session of every kind of key, and
@@ -675,16 +676,18 @@ int statusCommand(int count) {
   return 0;
 }
 
-// The program's rate: the driver writes `count` "S" keys at once to its
-// standard input and takes the time until the last status line has come.
+// A rate of status queries: the driver writes `count` "S" keys at once to
+// the standard input of `command` and takes the time until the last status
+// line has come on its terminal, which it drains meanwhile. `startLines`:
+// the status lines it writes before it reads keys.
 struct QueryRate {
   double perSecond;
-  double cpuPerQuery;
+  double cpuPerQuery;  ///< seconds of the process's CPU
 };
 
-QueryRate programStatusRate(const TempDir& dir, int count) {
-  Program program(dir, true);
-  program.waitForStatusLines(2, 10s);
+QueryRate statusRateOf(const TempDir& dir, int count, std::vector<std::string> command, std::size_t startLines) {
+  Program program(dir, true, std::move(command));
+  program.waitForStatusLines(startLines, 10s);
   program.pump(100ms);
   const std::size_t before = program.statusLines();
   const double cpu0 = cpuClockSeconds(program.pid());
@@ -697,38 +700,39 @@ QueryRate programStatusRate(const TempDir& dir, int count) {
   return {count / elapsed, cpu / count};
 }
 
-// The peer's rate: the same round trips by peer_client, which prints it and
-// its CPU time per query.
-QueryRate peerStatusRate(const TempDir& dir, int count) {
-  const Finished run = runToEnd(dir, {FE5680A_PEER_CLIENT, "status-rate", dir.file("COM1"), std::to_string(count)});
-  std::istringstream words(dir.read("command.out"));
-  std::string rateName, cpuName;
-  QueryRate rate{0, 0};
-  if (run.status != 0 || !(words >> rateName >> rate.perSecond >> cpuName >> rate.cpuPerQuery) ||
-      rateName != "peer_status_per_s" || cpuName != "peer_status_cpu_us") {
-    die("peer_client status-rate failed: " + dir.read("command.err"));
-  }
-  rate.cpuPerQuery *= 1e-6;
-  return rate;
-}
-
-// Rounds of the peer and the program in turn against one simulator, so that
-// a change in the machine's load falls on both; the best round of each.
-int statusRate(int count) {
+// The program and the peer (peer_client status-lines: the same round trips
+// and a line on its terminal per query) against one simulator, in rounds
+// of one each, in turn first, so that the machine's load of the moment
+// falls on both. The figures are the medians; the ratio is the median of the
+// rounds' ratios.
+int statusRate(int count, int rounds) {
   TempDir dir;
   dir.write("FE5680A.CFG", kConfig);
   Simulator sim(dir, {});
-  QueryRate peer{0, 0}, ours{0, 0};
-  for (int round = 0; round < 3; ++round) {
-    const QueryRate p = peerStatusRate(dir, count);
-    if (p.perSecond > peer.perSecond) peer = p;
-    const QueryRate r = programStatusRate(dir, count);
-    if (r.perSecond > ours.perSecond) ours = r;
+  std::vector<double> peer, ours, ratios, peerCpu, oursCpu;
+  const auto peerRound = [&] {
+    return statusRateOf(dir, count, {FE5680A_PEER_CLIENT, "status-lines", dir.file("COM1")}, 0);
+  };
+  const auto ourRound = [&] { return statusRateOf(dir, count, {FE5680A_PROGRAM}, 2); };
+  for (int round = 0; round < rounds; ++round) {
+    QueryRate p{}, r{};
+    if (round % 2 == 0) {
+      p = peerRound();
+      r = ourRound();
+    } else {
+      r = ourRound();
+      p = peerRound();
+    }
+    peer.push_back(p.perSecond);
+    ours.push_back(r.perSecond);
+    ratios.push_back(r.perSecond / p.perSecond);
+    peerCpu.push_back(p.cpuPerQuery);
+    oursCpu.push_back(r.cpuPerQuery);
   }
-  std::printf("status_per_s %.0f\npeer_status_per_s %.0f\nstatus_ratio %.3f\nstatus_program_cpu_us %.1f\n"
-              "peer_status_cpu_us %.1f\n",
-              ours.perSecond, peer.perSecond, ours.perSecond / peer.perSecond, ours.cpuPerQuery * 1e6,
-              peer.cpuPerQuery * 1e6);
+  std::printf("status_per_s %.0f\npeer_status_per_s %.0f\nstatus_ratio %.3f\nstatus_ratio_min %.3f\n"
+              "status_ratio_max %.3f\nstatus_program_cpu_us %.1f\npeer_status_cpu_us %.1f\n",
+              median(ours), median(peer), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), median(oursCpu) * 1e6, median(peerCpu) * 1e6);
   return 0;
 }
 
@@ -923,7 +927,7 @@ int run(std::string_view mode, double arg) {
   if (mode == "busy-cpu" && arg > 0) return busyCpu(arg);
   if (mode == "step-latency" && arg >= 1) return stepLatency(static_cast<int>(arg));
   if (mode == "wine-step-latency" && arg >= 1) return wineStepLatency(static_cast<int>(arg));
-  if (mode == "status-rate" && arg >= 1) return statusRate(static_cast<int>(arg));
+  if (mode == "status-rate" && arg >= 1) return statusRate(static_cast<int>(arg), 5);
   if (mode == "status-command" && arg >= 1) return statusCommand(static_cast<int>(arg));
   if (mode == "peak-rss") return peakRss();
   if (mode == "first-byte" && arg >= 1) return firstByte(static_cast<int>(arg));
