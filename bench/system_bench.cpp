@@ -32,6 +32,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -628,16 +629,24 @@ Finished runToEnd(const TempDir& dir, std::vector<std::string> args) {
     ::_exit(127);
   }
   if (pid < 0) die("fork failed");
-  const auto deadline = t0 + 10s;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) != pid) {
-    if (Clock::now() > deadline) {
-      endProcess(pid);
-      die(args[0] + " did not end");
-    }
-    std::this_thread::sleep_for(100us);
+  // A pidfd turns readable when the process ends: the end is seen at once,
+  // with no polling interval in the figure.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (ended < 0) {
+    endProcess(pid);
+    die("pidfd_open failed");
   }
-  return {seconds(Clock::now() - t0), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  pollfd p{ended, POLLIN, 0};
+  const int ready = ::poll(&p, 1, 10000);
+  const auto t1 = Clock::now();
+  ::close(ended);
+  if (ready != 1) {
+    endProcess(pid);
+    die(args[0] + " did not end");
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {seconds(t1 - t0), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 // `fe5680a status` in command mode, a whole process, against the paced
