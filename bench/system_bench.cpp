@@ -8,9 +8,16 @@
 //   system_bench step-latency COUNT   key "]" at 9600-baud pacing: key to the end
 //                                     of the status line, and the wire time in it
 //   system_bench status-rate COUNT    "S" keys from a pipe, no pacing, screen
-//                                     output drained from the terminal
-//   system_bench peak-rss             VmHWM after a session of every kind of key
-//   system_bench first-byte COUNT     fork/exec to the first byte on the serial line
+//                                     output drained from the terminal; and the
+//                                     same for a minimal client (peer_client),
+//                                     in 5 rounds of COUNT each
+//   system_bench status-command COUNT  `fe5680a status` against the paced simulator:
+//                                     the whole process, and the wire time of its bytes
+//   system_bench peak-rss             VmHWM after a session of every kind of key, and
+//                                     an iostream hello world's (peer_hello)
+//   system_bench first-byte COUNT     fork/exec to the first byte on the serial line,
+//                                     the port checks' part of it, and the same for
+//                                     a minimal client (peer_client)
 //   system_bench port-checks COUNT    opening the port with its checks of the
 //                                     process table, and the same open without them
 //   system_bench wine-step-latency COUNT  step-latency for fe5680a.exe under Wine
@@ -25,6 +32,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -83,7 +91,7 @@ class TempDir {
   }
   ~TempDir() {
     // Only the few names this driver and its programs make.
-    for (const char* n : {"COM1", "FE5680A.CFG", "sim.log", "sim.out", "sim.err"})
+    for (const char* n : {"COM1", "FE5680A.CFG", "sim.log", "sim.out", "sim.err", "command.out", "command.err"})
       ::unlink(file(n).c_str());
     ::rmdir(path_.c_str());
   }
@@ -278,6 +286,15 @@ class Program {
   std::size_t statusLines() const { return statusLines_; }
   /// When the last status line's end was read.
   Clock::time_point lastStatusLineAt() const { return lastStatusLineAt_; }
+
+  /// Waits until `text` has come in the last output.
+  void waitForText(std::string_view text, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (tail_.find(text) == std::string::npos) {
+      if (Clock::now() > deadline) die("timed out waiting for \"" + std::string(text) + "\"; the output ended with: " + tail_);
+      if (!pump(deadline - Clock::now())) die("the program ended early");
+    }
+  }
 
   void waitForStatusLines(std::size_t n, Clock::duration limit) {
     const auto deadline = Clock::now() + limit;
@@ -509,8 +526,9 @@ int stepLatency(int count) {
   const std::size_t bytes = stepWireBytes(dir);
   const double wire = static_cast<double>(bytes) * kCharacterSeconds;
   std::printf("step_latency_ms %.3f\nstep_wire_bytes %zu\nstep_wire_ms %.3f\nstep_overhead_ms %.3f\n"
-              "step_unpaced_ms %.3f\nstep_program_cpu_ms %.3f\npty_hop_ms %.3f\necho_cpu_per_byte_us %.1f\n",
-              med * 1e3, bytes, wire * 1e3, (med - wire) * 1e3, unpaced.median * 1e3,
+              "step_ratio %.4f\nstep_unpaced_ms %.3f\nstep_program_cpu_ms %.3f\npty_hop_ms %.3f\n"
+              "echo_cpu_per_byte_us %.1f\n",
+              med * 1e3, bytes, wire * 1e3, (med - wire) * 1e3, med / wire, unpaced.median * 1e3,
               paced.programCpu * 1e3, hop * 1e3, echoCpu * 1e6);
   return 0;
 }
@@ -544,12 +562,141 @@ int wineStepLatency(int count) {
   return 0;
 }
 
-int statusRate(int count) {
+// A command line of the simulator's log as the bytes that crossed the line:
+// `\\` and `\xNN` stand for one byte each.
+std::size_t loggedLength(std::string_view line) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < line.size(); ++i, ++bytes) {
+    if (line[i] == '\\') i += line.substr(i + 1, 1) == "x" ? 3 : 1;
+  }
+  return bytes;
+}
+
+std::vector<std::string> logLines(const TempDir& dir) {
+  std::istringstream log(dir.read("sim.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
+// Asks the simulator for its status itself, at its own pace, and gives the
+// bytes of the reply as they come over the line: both items with their
+// CR LF, so that the wire time of a status query is counted, not assumed.
+std::size_t statusReplyBytes(const TempDir& dir) {
+  const int fd = ::open(dir.file("COM1").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) die("cannot open the simulator's link");
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  std::string reply;
+  bool ok = ::write(fd, "S\r", 2) == 2;
+  while (ok && std::count(reply.begin(), reply.end(), '\n') < 2) {
+    pollfd p{fd, POLLIN, 0};
+    char buffer[256];
+    ssize_t n = 0;
+    ok = ::poll(&p, 1, 2000) == 1 && (n = ::read(fd, buffer, sizeof buffer)) > 0;
+    if (ok) reply.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) die("the simulator did not answer \"S\"");
+  return reply.size();
+}
+
+struct Finished {
+  double seconds;
+  int status;
+};
+
+// Runs `args` in `dir` to its end, stdin /dev/null, output to files there.
+Finished runToEnd(const TempDir& dir, std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string workDir = dir.path(), out = dir.file("command.out"), err = dir.file("command.err");
+  const auto t0 = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    resetSignalsInChild();
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(null, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) die("fork failed");
+  // A pidfd turns readable when the process ends: the end is seen at once,
+  // with no polling interval in the figure.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (ended < 0) {
+    endProcess(pid);
+    die("pidfd_open failed");
+  }
+  pollfd p{ended, POLLIN, 0};
+  const int ready = ::poll(&p, 1, 10000);
+  const auto t1 = Clock::now();
+  ::close(ended);
+  if (ready != 1) {
+    endProcess(pid);
+    die(args[0] + " did not end");
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {seconds(t1 - t0), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// `fe5680a status` in command mode, a whole process, against the paced
+// simulator. The wire time is that of every byte that must cross the line
+// one after the other before the command can end: each command line the
+// simulator logged during the run with its CR, and for each "S" its reply as
+// the simulator sends it, but for the last LF, which the program does not
+// wait for.
+int statusCommand(int count) {
   TempDir dir;
   dir.write("FE5680A.CFG", kConfig);
-  Simulator sim(dir, {});
-  Program program(dir, true);
-  program.waitForStatusLines(2, 10s);
+  Simulator sim(dir, {"--pace"});
+  const std::size_t reply = statusReplyBytes(dir);
+  std::vector<double> times;
+  std::size_t bytes = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t logged = logLines(dir).size();
+    const Finished run = runToEnd(dir, {FE5680A_PROGRAM, "status"});
+    if (run.status != 0) die("fe5680a status ended with " + std::to_string(run.status) + ": " + dir.read("command.err"));
+    const std::vector<std::string> lines = logLines(dir);
+    std::size_t sent = 0;
+    for (std::size_t k = logged; k < lines.size(); ++k) {
+      if (lines[k] != "S") die("fe5680a status sent \"" + lines[k] + "\"");
+      sent += loggedLength(lines[k]) + 1 + reply;
+    }
+    if (sent == 0) die("fe5680a status sent nothing");
+    if (bytes != 0 && sent - 1 != bytes) die("the runs of fe5680a status sent different bytes");
+    bytes = sent - 1;
+    times.push_back(run.seconds);
+  }
+  const double med = median(times);
+  const double wire = static_cast<double>(bytes) * kCharacterSeconds;
+  std::printf("status_command_ms %.3f\nstatus_command_wire_bytes %zu\nstatus_command_wire_ms %.3f\n"
+              "status_command_ratio %.4f\nstatus_command_min_ms %.3f\n",
+              med * 1e3, bytes, wire * 1e3, med / wire, *std::min_element(times.begin(), times.end()) * 1e3);
+  return 0;
+}
+
+// A rate of status queries: the driver writes `count` "S" keys at once to
+// the standard input of `command` and takes the time until the last status
+// line has come on its terminal, which it drains meanwhile. `startLines`:
+// the status lines it writes before it reads keys.
+struct QueryRate {
+  double perSecond;
+  double cpuPerQuery;  ///< seconds of the process's CPU
+};
+
+QueryRate statusRateOf(const TempDir& dir, int count, std::vector<std::string> command, std::size_t startLines) {
+  Program program(dir, true, std::move(command));
+  program.waitForStatusLines(startLines, 10s);
   program.pump(100ms);
   const std::size_t before = program.statusLines();
   const double cpu0 = cpuClockSeconds(program.pid());
@@ -558,14 +705,64 @@ int statusRate(int count) {
   program.waitForStatusLines(before + static_cast<std::size_t>(count), 60s);
   const double elapsed = seconds(program.lastStatusLineAt() - t0);
   const double cpu = cpuClockSeconds(program.pid()) - cpu0;
-  std::printf("status_per_s %.0f\nstatus_program_cpu_us %.1f\n", count / elapsed, cpu / count * 1e6);
   program.keys("Q");
+  return {count / elapsed, cpu / count};
+}
+
+// The program and the peer (peer_client status-lines: the same round trips
+// and a line on its terminal per query) against one simulator, in rounds
+// of one each, in turn first, so that the machine's load of the moment
+// falls on both. The figures are the medians; the ratio is the median of the
+// rounds' ratios.
+int statusRate(int count, int rounds) {
+  TempDir dir;
+  dir.write("FE5680A.CFG", kConfig);
+  Simulator sim(dir, {});
+  std::vector<double> peer, ours, ratios, peerCpu, oursCpu;
+  const auto peerRound = [&] {
+    return statusRateOf(dir, count, {FE5680A_PEER_CLIENT, "status-lines", dir.file("COM1")}, 0);
+  };
+  const auto ourRound = [&] { return statusRateOf(dir, count, {FE5680A_PROGRAM}, 2); };
+  for (int round = 0; round < rounds; ++round) {
+    QueryRate p{}, r{};
+    if (round % 2 == 0) {
+      p = peerRound();
+      r = ourRound();
+    } else {
+      r = ourRound();
+      p = peerRound();
+    }
+    peer.push_back(p.perSecond);
+    ours.push_back(r.perSecond);
+    ratios.push_back(r.perSecond / p.perSecond);
+    peerCpu.push_back(p.cpuPerQuery);
+    oursCpu.push_back(r.cpuPerQuery);
+  }
+  std::printf("status_per_s %.0f\npeer_status_per_s %.0f\nstatus_ratio %.3f\nstatus_ratio_min %.3f\n"
+              "status_ratio_max %.3f\nstatus_program_cpu_us %.1f\npeer_status_cpu_us %.1f\n",
+              median(ours), median(peer), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), median(oursCpu) * 1e6, median(peerCpu) * 1e6);
   return 0;
+}
+
+long peakOf(pid_t pid) {
+  const std::optional<long> hwm = statusField(pid, "VmHWM");
+  if (!hwm) die("no VmHWM in /proc/<pid>/status");
+  return *hwm;
 }
 
 int peakRss() {
   TempDir dir;
   dir.write("FE5680A.CFG", kConfig);
+  // The peer first: an iostream hello world, started the same way, waiting
+  // for the end of its input.
+  long hello = 0;
+  {
+    Program peer(dir, true, {FE5680A_PEER_HELLO});
+    peer.waitForText("hello, world", 10s);
+    peer.pump(100ms);
+    hello = peakOf(peer.pid());
+  }
   Simulator sim(dir, {});
   Program program(dir, true);
   program.waitForStatusLines(2, 10s);
@@ -583,46 +780,119 @@ int peakRss() {
   program.keys(keys);
   program.waitForStatusLines(2 + expected, 60s);
   program.pump(200ms);
-  const std::optional<long> hwm = statusField(program.pid(), "VmHWM");
+  const long hwm = peakOf(program.pid());
   const std::optional<long> rss = statusField(program.pid(), "VmRSS");
-  if (!hwm || !rss) die("no VmHWM in /proc/<pid>/status");
-  std::printf("peak_rss_kib %ld\nrss_kib %ld\n", *hwm, *rss);
+  if (!rss) die("no VmRSS in /proc/<pid>/status");
+  std::printf("peak_rss_kib %ld\nrss_kib %ld\npeer_hello_rss_kib %ld\npeak_rss_ratio %.3f\n", hwm, *rss, hello,
+              static_cast<double>(hwm) / static_cast<double>(hello));
   program.keys("Q");
   return 0;
 }
 
-// The driver plays the device: the program's COM1 is a pseudo-terminal whose
-// master is read here; the clock runs from just before fork to the first byte.
-int firstByte(int count) {
-  std::vector<double> times;
-  for (int i = 0; i < count; ++i) {
-    TempDir dir;
-    dir.write("FE5680A.CFG", kConfig);
-    int master = -1, slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) die("openpty failed");
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);  // held open so the master stays readable
-    if (::symlink(::ttyname(slave), dir.file("COM1").c_str()) != 0) die("symlink failed");
-    std::optional<Program> program;
-    program.emplace(dir, false);
-    const auto t0 = program->started();
-    pollfd p{master, POLLIN, 0};
-    const auto deadline = t0 + 5s;
-    for (;;) {
-      if (Clock::now() > deadline) die("no byte reached the serial line");
-      program->pump(0ms);
-      if (::poll(&p, 1, 1) > 0) break;
+// One open of the pseudo-terminal `name` in this process, in seconds: with
+// the machine's process table, or (`checks` false) with an empty directory
+// as the process table, which leaves every check of it out.
+struct OpenPlaces {
+  std::string locks;
+  std::string noProcesses;
+};
+
+double timedOpen(const std::string& name, const OpenPlaces& places, bool checks) {
+  const auto t0 = Clock::now();
+  platform::OpenResult opened =
+      platform::openPosixSerialPort(name, {places.locks, checks ? "/proc" : places.noProcesses});
+  const auto t1 = Clock::now();
+  if (!opened.port) die("the port did not open: " + opened.reason);
+  opened.port->close();
+  return seconds(t1 - t0);
+}
+
+// The two directories timedOpen needs, made and removed here.
+class OpenDirs {
+ public:
+  explicit OpenDirs(const TempDir& dir) : places_{dir.file("locks"), dir.file("no-processes")} {
+    if (::mkdir(places_.locks.c_str(), 0755) != 0 || ::mkdir(places_.noProcesses.c_str(), 0755) != 0) {
+      die("mkdir failed");
     }
-    const auto t1 = Clock::now();
-    char byte = 0;
-    if (::read(master, &byte, 1) != 1 || byte != 'S') die("the first byte was not \"S\"");
-    times.push_back(seconds(t1 - t0));
-    program.reset();
+  }
+  ~OpenDirs() {
+    ::rmdir(places_.locks.c_str());
+    ::rmdir(places_.noProcesses.c_str());
+  }
+  OpenDirs(const OpenDirs&) = delete;
+  OpenDirs& operator=(const OpenDirs&) = delete;
+  const OpenPlaces& places() const { return places_; }
+
+ private:
+  OpenPlaces places_;
+};
+
+// A pseudo-terminal held open by this driver (so that its master stays
+// readable), closed when this goes.
+struct HeldPty {
+  int master = -1;
+  int slave = -1;
+  std::string name;
+  HeldPty() {
+    char path[256] = {};
+    if (::openpty(&master, &slave, path, nullptr, nullptr) != 0) die("openpty failed");
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    name = path;
+  }
+  ~HeldPty() {
     ::close(slave);
     ::close(master);
   }
-  std::printf("first_byte_ms %.3f\nfirst_byte_min_ms %.3f\n", median(times) * 1e3,
-              *std::min_element(times.begin(), times.end()) * 1e3);
+  HeldPty(const HeldPty&) = delete;
+  HeldPty& operator=(const HeldPty&) = delete;
+};
+
+// The driver plays the device: `command`, started in a fresh directory whose
+// COM1 is a pseudo-terminal, and the time from just before fork to the first
+// byte on its master, which must be "S".
+double firstByteOnce(std::vector<std::string> command) {
+  TempDir dir;
+  dir.write("FE5680A.CFG", kConfig);
+  HeldPty line;
+  if (::symlink(line.name.c_str(), dir.file("COM1").c_str()) != 0) die("symlink failed");
+  std::optional<Program> program;
+  program.emplace(dir, false, std::move(command));
+  const auto t0 = program->started();
+  pollfd p{line.master, POLLIN, 0};
+  const auto deadline = t0 + 5s;
+  for (;;) {
+    if (Clock::now() > deadline) die("no byte reached the serial line");
+    program->pump(0ms);
+    if (::poll(&p, 1, 1) > 0) break;
+  }
+  const auto t1 = Clock::now();
+  char byte = 0;
+  if (::read(line.master, &byte, 1) != 1 || byte != 'S') die("the first byte was not \"S\"");
+  return seconds(t1 - t0);
+}
+
+// The program and the peer client in turn, and between them one open of a
+// pseudo-terminal with the port's checks and one without, in process: the
+// program cannot be started without its checks, so their cost, the
+// difference of the two medians, is taken off the program's median.
+int firstByte(int count) {
+  std::vector<double> ours, peer, checked, unchecked;
+  TempDir dir;
+  const OpenDirs dirs(dir);
+  const HeldPty port;
+  for (int i = 0; i < count; ++i) {
+    peer.push_back(firstByteOnce({FE5680A_PEER_CLIENT, "first-byte", "COM1"}));
+    ours.push_back(firstByteOnce({FE5680A_PROGRAM}));
+    checked.push_back(timedOpen(port.name, dirs.places(), true));
+    unchecked.push_back(timedOpen(port.name, dirs.places(), false));
+  }
+  const double checks = median(checked) - median(unchecked);
+  const double without = median(ours) - checks;
+  std::printf("first_byte_ms %.3f\nfirst_byte_min_ms %.3f\nfirst_byte_checks_ms %.3f\n"
+              "first_byte_unchecked_ms %.3f\npeer_first_byte_ms %.3f\nfirst_byte_ratio %.3f\n",
+              median(ours) * 1e3, *std::min_element(ours.begin(), ours.end()) * 1e3, checks * 1e3,
+              without * 1e3, median(peer) * 1e3, without / median(peer));
   return 0;
 }
 
@@ -632,27 +902,13 @@ int firstByte(int count) {
 // table and with an empty one, alternately, the median of each.
 int portChecks(int count) {
   TempDir dir;
-  const std::string locks = dir.file("locks");
-  const std::string empty = dir.file("no-processes");
-  if (::mkdir(locks.c_str(), 0755) != 0 || ::mkdir(empty.c_str(), 0755) != 0) die("mkdir failed");
-  int master = -1, slave = -1;
-  char name[256] = {};
-  if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) die("openpty failed");
+  const OpenDirs dirs(dir);
+  const HeldPty port;
   std::vector<double> with, without;
   for (int i = 0; i < count; ++i) {
-    for (const bool checks : {true, false}) {
-      const auto t0 = Clock::now();
-      platform::OpenResult opened = platform::openPosixSerialPort(name, {locks, checks ? "/proc" : empty});
-      const auto t1 = Clock::now();
-      if (!opened.port) die("the port did not open: " + opened.reason);
-      opened.port->close();
-      (checks ? with : without).push_back(seconds(t1 - t0));
-    }
+    with.push_back(timedOpen(port.name, dirs.places(), true));
+    without.push_back(timedOpen(port.name, dirs.places(), false));
   }
-  ::close(slave);
-  ::close(master);
-  ::rmdir(locks.c_str());
-  ::rmdir(empty.c_str());
   int processes = 0;
   if (DIR* table = ::opendir("/proc")) {
     while (const dirent* entry = ::readdir(table)) processes += std::isdigit(static_cast<unsigned char>(entry->d_name[0])) != 0;
@@ -668,7 +924,8 @@ int portChecks(int count) {
 int usage() {
   std::fprintf(stderr,
                "usage: system_bench idle-cpu SECONDS | busy-cpu SECONDS | step-latency COUNT |\n"
-               "                    status-rate COUNT | peak-rss | first-byte COUNT |\n"
+               "                    status-rate COUNT | status-command COUNT | peak-rss |\n"
+               "                    first-byte COUNT |\n"
                "                    port-checks COUNT |\n"
                "                    wine-step-latency COUNT\n");
   return 2;
@@ -679,7 +936,8 @@ int run(std::string_view mode, double arg) {
   if (mode == "busy-cpu" && arg > 0) return busyCpu(arg);
   if (mode == "step-latency" && arg >= 1) return stepLatency(static_cast<int>(arg));
   if (mode == "wine-step-latency" && arg >= 1) return wineStepLatency(static_cast<int>(arg));
-  if (mode == "status-rate" && arg >= 1) return statusRate(static_cast<int>(arg));
+  if (mode == "status-rate" && arg >= 1) return statusRate(static_cast<int>(arg), 5);
+  if (mode == "status-command" && arg >= 1) return statusCommand(static_cast<int>(arg));
   if (mode == "peak-rss") return peakRss();
   if (mode == "first-byte" && arg >= 1) return firstByte(static_cast<int>(arg));
   if (mode == "port-checks" && arg >= 1) return portChecks(static_cast<int>(arg));
