@@ -13,7 +13,7 @@ struct ReadResult {
   enum class Kind { Byte, TimedOut, Failed };
   Kind kind = Kind::Failed;
   unsigned char byte = 0;
-  /// For Failed: why, e.g. "hang-up" or strerror text.
+  /// For Failed: why, e.g. "hang-up" or the system's error text.
   std::string reason;
 };
 
@@ -30,7 +30,8 @@ class SerialPort {
   virtual WriteResult write(std::string_view bytes) = 0;
   /// Waits at most `timeout` for the next received byte; a timeout of
   /// INT_MAX ms or more (milliseconds::max()) waits without limit. Failed
-  /// with "hang-up" when the line hangs up or the device goes away.
+  /// with "hang-up" when the line hangs up or the device goes away (Windows:
+  /// "hang-up (<the system's text>)").
   virtual ReadResult readByte(std::chrono::milliseconds timeout) = 0;
   /// Lowers DTR and closes. Safe to call twice.
   virtual void close() = 0;
