@@ -109,14 +109,14 @@ std::optional<std::string> serialPortPath(std::string_view name);
 /// port held is one it refuses to open.
 /// Once open, nobody but the system's administrator can open it beside us
 /// (POSIX: TIOCEXCL; Windows: no sharing). The reason is "<path>: " and the
-/// cause: the system's error text, "not a serial port (not a terminal)",
-/// "the program's own terminal, not a serial port", "the console or a
-/// virtual terminal, not a serial port", "the controlling terminal of
+/// cause: the system's error text, or on POSIX "not a serial port (not a
+/// terminal)", "the program's own terminal, not a serial port", "the console
+/// or a virtual terminal, not a serial port", "the controlling terminal of
 /// process <pid> (<name>), not a serial port", "locked by process <pid>
 /// (<lock file>)", "in use by another program: process <pid> (<name>)" or,
-/// where nothing tells who, "in use by another program" (Windows: "in use by
-/// another program (<the system's text>)", "not a serial port (not a
-/// character device)", "not a serial port (<the system's text>)"). POSIX:
+/// where nothing tells who, "in use by another program"; on Windows "in use
+/// by another program (<the system's text>)", "not a serial port (not a
+/// character device)" or "not a serial port (<the system's text>)". POSIX:
 /// where the lock directory takes no file, the flock alone guards the port;
 /// where a lock file cannot be made for another reason, `warning` says why.
 /// What was waiting in either direction is discarded once the line is set
