@@ -118,7 +118,10 @@ void WindowsSerialPort::close() {
 
 OpenResult refuse(HANDLE port, const std::string& path, OpenFailure failure, const std::string& why) {
   if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
-  return {nullptr, path + ": " + why, failure};
+  OpenResult refused;
+  refused.reason = path + ": " + why;
+  refused.failure = failure;
+  return refused;
 }
 
 }  // namespace
@@ -170,7 +173,9 @@ OpenResult openSerialPort(const std::string& path) {
   // What an earlier run left on the line, in either direction, is not this
   // run's.
   ::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
-  return {std::make_unique<WindowsSerialPort>(port, found), {}};
+  OpenResult opened;
+  opened.port = std::make_unique<WindowsSerialPort>(port, found);
+  return opened;
 }
 
 }  // namespace platform
