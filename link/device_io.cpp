@@ -1,7 +1,6 @@
 #include "link/device_io.h"
 
 #include <cctype>
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -42,7 +41,7 @@ void openPort(Session& session, const std::string& path, const std::string& port
   platform::OpenResult opened = platform::openSerialPort(path);
   if (!opened.port) {
     std::string hint;
-    if (opened.openError == EACCES) {
+    if (opened.failure == platform::OpenFailure::NoPermission) {
       if (std::optional<platform::DeviceAccess> access = platform::deviceAccess(path)) {
         hint = permissionHint(platform::pathTarget(path), *access);
       }

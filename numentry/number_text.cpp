@@ -1,13 +1,13 @@
 #include "numentry/number_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace numentry {
 
@@ -115,12 +115,18 @@ double decimalValue(std::string_view text, std::size_t& used) {
   if (mantissa.empty()) return 0.0;
 
   exponent = std::clamp(exponent, -kExponentClamp, kExponentClamp);
-  // strtod rounds the decimal correctly; the text has no decimal point, so
-  // the locale cannot change how it reads.
+  // from_chars rounds the decimal correctly, whatever the locale, and
+  // touches no global error state. The text is always well formed, so its
+  // one possible failure is a result out of range, where it leaves the value
+  // alone: a mantissa of 1 to 18 digits overflows only with a positive
+  // exponent (inf, as the contract says) and underflows only with a negative
+  // one (0).
   const std::string exact = mantissa + "e" + std::to_string(exponent);
-  const int savedErrno = errno;
-  const double magnitude = std::strtod(exact.c_str(), nullptr);
-  errno = savedErrno;  // range errors are expected here, not news
+  double magnitude = 0.0;
+  const std::from_chars_result read = std::from_chars(exact.data(), exact.data() + exact.size(), magnitude);
+  if (read.ec != std::errc()) {
+    magnitude = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
   if (magnitude == 0.0) return 0.0;
   return negative ? -magnitude : magnitude;
 }

@@ -1,19 +1,24 @@
 #pragma once
-// Who may open a device file: what a "Permission denied" has to tell the
-// user so that they can do something about it.
+// Who may open a device: what a refusal of permission (OpenFailure::
+// NoPermission) has to tell the user so that they can do something about it.
 
 #include <optional>
 #include <string>
 
 namespace platform {
 
+/// How the users who may open a device stand with this program. POSIX: the
+/// device file's owner group, which users join to share the device (dialout,
+/// uucp). Windows: nothing to tell, as a COM port is refused only when
+/// another program has it (OpenFailure::InUse).
 struct DeviceAccess {
-  /// The group that owns the device: its name, or its number when the
-  /// system knows no name for it.
+  /// The group of users the device is shared with: its name, or its number
+  /// when the system knows no name for it.
   std::string group;
   /// True when that group may read and write the device.
   bool groupMayReadWrite = false;
-  /// True when the group is root's (0): joining it is no remedy.
+  /// True when the group is the administrator's own (POSIX: root's, 0):
+  /// joining it is no remedy.
   bool rootGroup = false;
   /// True when this process holds the group already (then the group's
   /// rights are not what is missing).
@@ -23,8 +28,9 @@ struct DeviceAccess {
   bool userListed = false;
 };
 
-/// The owner group of the file `path` leads to (links followed), and how it
-/// stands with this process and its user. nullopt when it cannot be read.
+/// The sharing of the device `path` leads to (links followed), and how it
+/// stands with this process and its user. nullopt when it cannot be read,
+/// and always on Windows.
 std::optional<DeviceAccess> deviceAccess(const std::string& path);
 
 }  // namespace platform

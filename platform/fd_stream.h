@@ -25,7 +25,7 @@ class FdStreamBuf : public std::streambuf {
  protected:
   int_type overflow(int_type c) override;
   /// Writes what is buffered; -1 (the stream's failbit) once a write failed,
-  /// as to a pipe whose reader has gone (SIGPIPE is ignored).
+  /// as to a pipe whose reader has gone (see prepareStandardDescriptors).
   int sync() override;
 
  private:

@@ -24,10 +24,11 @@ struct TextFileResult {
   std::string reason;
 };
 
-/// Opens a regular file (links followed) for reading; anything else (a
-/// directory, a FIFO, a device) is refused with the reason "<path>: not a
-/// regular file (a FIFO)" and so on. The open never blocks. The file stays
-/// open while the object lives.
+/// Opens a regular file (links followed) for reading; anything else is
+/// refused with the reason "<path>: not a regular file (<what it is>)":
+/// POSIX names a directory, a FIFO, a character or block device, a socket;
+/// Windows a directory or a device (COM1, CON, a pipe). The open never
+/// blocks. The file stays open while the object lives.
 TextFileResult openTextFile(const std::string& path);
 
 /// The program's standard input as a CharSource; its error() names it
@@ -38,8 +39,9 @@ std::unique_ptr<CharSource> standardInput();
 /// file beside it, then put in its place in one step, so that a failure
 /// leaves what was there before. A link is followed: the file it leads to
 /// is replaced. Refused, before anything is written, when `path` is
-/// something other than a regular file (a directory, a device, a FIFO).
-/// Empty on success, otherwise "<path>: <cause>".
+/// something other than a regular file (a directory, a device; POSIX also a
+/// FIFO). Empty on success, otherwise "<path>: <cause>", the cause in the
+/// system's words where the system failed.
 std::string replaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace platform

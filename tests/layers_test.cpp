@@ -1,5 +1,6 @@
 // The layers hold: every production file's includes point at its own folder
-// or at a folder below it (ARCHITECTURE.md, "Layers"). The files are found by
+// or at a folder below it (ARCHITECTURE.md, "Layers"), and no file above
+// platform/ knows the system's error numbers. The files are found by
 // walking the source tree, so a new file or subfolder is covered as it comes;
 // a subfolder (platform/posix/) belongs to its top folder.
 
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -52,8 +54,9 @@ struct Include {
   std::string target;
 };
 
+const std::regex kInclude(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
+
 std::vector<Include> includesOf(const fs::path& root, const fs::path& file) {
-  static const std::regex kInclude(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
   std::vector<Include> found;
   std::ifstream in(file);
   EXPECT_TRUE(in) << "cannot read " << file;
@@ -91,6 +94,60 @@ std::vector<std::string> layerViolations(const fs::path& root, std::map<std::str
   return violations;
 }
 
+// The layers above platform/: they know a failure by the platform's own
+// kinds (OpenFailure) and its text, never by the system's error numbers,
+// which are POSIX's and not Windows'.
+const std::set<std::string> kAbovePlatform = {"app", "link", "numentry"};
+
+// errno and every name the C library gives an error number (EACCES,
+// ENOENT, ...), from the library itself. An alias (EWOULDBLOCK) is missed,
+// but is only ever compared with errno, which is not.
+const std::set<std::string>& errnoNames() {
+  static const std::set<std::string> names = [] {
+    std::set<std::string> found = {"errno"};
+    for (int number = 0; number < 4096; ++number) {
+      if (const char* name = ::strerrorname_np(number)) found.insert(name);
+    }
+    return found;
+  }();
+  return names;
+}
+
+/// Every use of the system's error numbers in the production files of the
+/// layers above platform/: an include of their header, errno or an error
+/// name, or a std::errc value by name (the same numbers in C++ dress).
+std::vector<std::string> errnoUses(const fs::path& root) {
+  static const std::regex kWord(R"((errc::)?([A-Za-z_][A-Za-z0-9_]*))");
+  static const std::set<std::string> kHeaders = {"cerrno", "errno.h", "sys/errno.h"};
+  std::vector<std::string> uses;
+  for (const std::string& layer : kAbovePlatform) {
+    const fs::path folder = root / layer;
+    if (!fs::is_directory(folder)) continue;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file() || !isProduction(entry.path())) continue;
+      const std::string file = fs::relative(entry.path(), root).generic_string();
+      for (const Include& include : includesOf(root, entry.path())) {
+        if (kHeaders.contains(include.target)) {
+          uses.push_back(file + ":" + std::to_string(include.line) + ": includes <" + include.target + ">");
+        }
+      }
+      std::ifstream in(entry.path());
+      int number = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (std::regex_search(line, kInclude)) continue;  // seen above
+        for (std::sregex_iterator word(line.begin(), line.end(), kWord), end; word != end; ++word) {
+          const std::smatch& match = *word;
+          if (match[1].matched || errnoNames().contains(match[2].str())) {
+            uses.push_back(file + ":" + std::to_string(number) + ": " + match.str());
+          }
+        }
+      }
+    }
+  }
+  return uses;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += "  " + line + "\n";
@@ -104,6 +161,15 @@ TEST(Layers, NoProductionFileIncludesUpwardOrAcross) {
   for (const auto& [layer, allowed] : layers()) {
     EXPECT_GT(files[layer], 1) << "no files found in " << layer << "/ of " << FE5680A_SOURCE_DIR;
   }
+}
+
+TEST(Layers, NoErrorNumberOfTheSystemAboveThePlatform) {
+  const std::vector<std::string> uses = errnoUses(FE5680A_SOURCE_DIR);
+  EXPECT_TRUE(uses.empty()) << "the system's error numbers above platform/ (a kind of the platform's "
+                               "instead, e.g. platform::OpenFailure):\n"
+                            << joined(uses);
+  EXPECT_TRUE(errnoNames().contains("EACCES") && errnoNames().contains("ENOENT"))
+      << "the C library named no error numbers";
 }
 
 // The checker on a small tree of its own: it must see each kind of fault,
@@ -155,6 +221,31 @@ TEST_F(LayersOfATree, FindsEveryIncludeThatRunsUpwardOrAcross) {
                        "platform/posix/t.cpp:2: platform includes \"numentry/n.h\"",
                        "platform/windows/deeper/w.h:2: platform includes \"app/a.h\"",
                        "sim/s.cpp:2: sim includes \"platform/p.h\"",
+                   }));
+}
+
+// The error-number check on a tree of its own: each way a system's error
+// number can be named, in subfolders too; the platform, the simulator,
+// tests and fakes are free to.
+TEST_F(LayersOfATree, FindsTheSystemsErrorNumbersAboveThePlatform) {
+  write("link/deep/l.cpp", "#include <cerrno>\nif (opened.error == EACCES) {}\n");
+  write("app/a.cpp", "#include <errno.h>\nint saved = errno;  // errnoText, EEPROM and EOF are no names\n");
+  write("numentry/n.cpp", "if (r.ec == std::errc::result_out_of_range) {}\nif (r.ec != std::errc()) {}\n");
+  write("app/b.h", "#include <sys/errno.h>\n");
+  write("platform/posix/p.cpp", "#include <cerrno>\nif (errno == EINTR) {}\n");
+  write("sim/s.cpp", "#include <cerrno>\nif (errno == ENOENT) {}\n");
+  write("link/l_test.cpp", "#include <cerrno>\nerrno = EAGAIN;\n");
+  write("link/fake_port.h", "int error = ENOENT;\n");
+
+  std::vector<std::string> found = errnoUses(root_);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "app/a.cpp:1: includes <errno.h>",
+                       "app/a.cpp:2: errno",
+                       "app/b.h:1: includes <sys/errno.h>",
+                       "link/deep/l.cpp:1: includes <cerrno>",
+                       "link/deep/l.cpp:2: EACCES",
+                       "numentry/n.cpp:1: errc::result_out_of_range",
                    }));
 }
 

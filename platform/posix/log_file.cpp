@@ -9,7 +9,7 @@
 
 #include "platform/byte_io.h"
 #include "platform/fd_stream.h"
-#include "platform/serial_port.h"
+#include "platform/posix/terminal_owner.h"
 
 namespace platform {
 

@@ -1,12 +1,18 @@
 #pragma once
 // The POSIX serial port's view of the system, for the tests and the bench:
 // where it looks for other programs' lock files and for the process table.
+// Only POSIX has either; openSerialPort always takes the system's own.
 
 #include <string>
+#include <string_view>
 
 #include "platform/serial_port.h"
 
 namespace platform {
+
+/// Where the installed program looks for lock files and makes its own
+/// (/run/lock on Debian, through the /var/lock link).
+inline constexpr std::string_view kLockDirectory = "/var/lock";
 
 struct PosixPortSystem {
   /// The UUCP lock files' directory.
@@ -17,7 +23,8 @@ struct PosixPortSystem {
   std::string processTable = "/proc";
 };
 
-/// openSerialPort with the system's places named.
+/// openSerialPort with the system's places named: openSerialPort(path) is
+/// openPosixSerialPort(path, {}).
 OpenResult openPosixSerialPort(const std::string& path, const PosixPortSystem& system);
 
 }  // namespace platform

@@ -131,12 +131,25 @@ void PosixSerialPort::close() {
   if (lock_) lock_->release();
 }
 
-OpenResult refuse(int fd, const std::string& path, const std::string& why, int guard = -1) {
+OpenResult refuse(int fd, const std::string& path, OpenFailure failure, const std::string& why,
+                  int guard = -1) {
   releaseTerminal(guard, /*restore=*/true);
   if (fd >= 0) ::close(fd);
   OpenResult refused;
   refused.reason = path + ": " + why;
+  refused.failure = failure;
   return refused;
+}
+
+/// What a failed open(2) means for the caller.
+OpenFailure openFailureOf(int error) {
+  switch (error) {
+    case EACCES: return OpenFailure::NoPermission;
+    case ENOENT: case ENOTDIR: case ENXIO: case ENODEV: return OpenFailure::NotFound;
+    case EBUSY: return OpenFailure::InUse;
+    case EISDIR: return OpenFailure::NotAPort;
+    default: return OpenFailure::Other;
+  }
 }
 
 }  // namespace
@@ -149,19 +162,6 @@ std::optional<std::string> serialPortPath(std::string_view name) {
   struct stat st {};
   if (::lstat(local->c_str(), &st) == 0) return "./" + *local;
   return "/dev/ttyS" + std::to_string(comPortNumber(*local) - 1);
-}
-
-bool isOwnTerminal(int fd) {
-  struct stat terminal {};
-  if (::fstat(fd, &terminal) != 0 || !S_ISCHR(terminal.st_mode) || ::isatty(fd) == 0) return false;
-  for (int standard = 0; standard <= 2; ++standard) {
-    struct stat st {};
-    if (::fstat(standard, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == terminal.st_rdev) {
-      return true;
-    }
-  }
-  // tcgetsid succeeds only on the controlling terminal.
-  return ::tcgetsid(fd) != -1;
 }
 
 namespace {
@@ -197,11 +197,11 @@ struct Opening {
   int guard = -1;
   bool madeExclusive = false;
 
-  OpenResult refuse(const std::string& why, PortHolder holder = {}) {
+  OpenResult refuse(OpenFailure failure, const std::string& why, PortHolder holder = {}) {
     // The exclusive mode goes only where we set it: one found set is
     // another opener's.
     if (madeExclusive) ::ioctl(fd, TIOCNXCL);
-    OpenResult refused = platform::refuse(fd, path, why, guard);
+    OpenResult refused = platform::refuse(fd, path, failure, why, guard);
     refused.holder = std::move(holder);
     return refused;
   }
@@ -209,9 +209,7 @@ struct Opening {
 
 }  // namespace
 
-OpenResult openSerialPort(const std::string& path, const PortOptions& options) {
-  return openPosixSerialPort(path, {options.lockDirectory, "/proc"});
-}
+OpenResult openSerialPort(const std::string& path) { return openPosixSerialPort(path, {}); }
 
 OpenResult openPosixSerialPort(const std::string& path, const PosixPortSystem& system) {
   // The console and the virtual terminals are not even opened; the check
@@ -222,7 +220,9 @@ OpenResult openPosixSerialPort(const std::string& path, const PosixPortSystem& s
   const DeviceNumber devTty{5, 0};
   if (::stat(path.c_str(), &named) == 0 && S_ISCHR(named.st_mode)) {
     const DeviceNumber number{major(named.st_rdev), minor(named.st_rdev)};
-    if (isConsoleOrVirtualTerminal(number) && !(number == devTty)) return refuse(-1, path, kConsole);
+    if (isConsoleOrVirtualTerminal(number) && !(number == devTty)) {
+      return refuse(-1, path, OpenFailure::NotAPort, kConsole);
+    }
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -231,29 +231,31 @@ OpenResult openPosixSerialPort(const std::string& path, const PosixPortSystem& s
     if (error == EBUSY && S_ISCHR(named.st_mode)) {
       const TerminalUsers users =
           findTerminalUsers({major(named.st_rdev), minor(named.st_rdev)}, system.processTable);
-      OpenResult refused = refuse(-1, path, inUse(openerOf(users)));
+      OpenResult refused = refuse(-1, path, OpenFailure::InUse, inUse(openerOf(users)));
       refused.holder = openerOf(users);
       return refused;
     }
-    OpenResult refused = refuse(-1, path, errorText(error));
-    refused.openError = error;
-    return refused;
+    return refuse(-1, path, openFailureOf(error), errorText(error));
   }
   Opening opening{path, fd};
 
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return opening.refuse(errorText(errno));
-  if (!S_ISCHR(st.st_mode) || ::isatty(fd) == 0) return opening.refuse("not a serial port (not a terminal)");
+  if (::fstat(fd, &st) != 0) return opening.refuse(OpenFailure::Other, errorText(errno));
+  if (!S_ISCHR(st.st_mode) || ::isatty(fd) == 0) {
+    return opening.refuse(OpenFailure::NotAPort, "not a serial port (not a terminal)");
+  }
   // Before anything is written or set: a stale link to a reused /dev/pts
   // number may well lead to the operator's own terminal.
-  if (isOwnTerminal(fd)) return opening.refuse("the program's own terminal, not a serial port");
+  if (isOwnTerminal(fd)) {
+    return opening.refuse(OpenFailure::NotAPort, "the program's own terminal, not a serial port");
+  }
   const DeviceNumber number{major(st.st_rdev), minor(st.st_rdev)};
-  if (isConsoleOrVirtualTerminal(number)) return opening.refuse(kConsole);
+  if (isConsoleOrVirtualTerminal(number)) return opening.refuse(OpenFailure::NotAPort, kConsole);
   // Our own flock first: it holds whatever name led to the device.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return opening.refuse(errorText(errno));
+    if (errno != EWOULDBLOCK) return opening.refuse(OpenFailure::Other, errorText(errno));
     const PortHolder holder = openerOf(findTerminalUsers(number, system.processTable));
-    return opening.refuse(inUse(holder), holder);
+    return opening.refuse(OpenFailure::InUse, inUse(holder), holder);
   }
   // Exclusive before the process table is read: whoever is not in it by
   // then can no longer open the port (root excepted).
@@ -264,8 +266,9 @@ OpenResult openPosixSerialPort(const std::string& path, const PosixPortSystem& s
   // One pass over the process table for every check that needs it.
   const TerminalUsers users = findTerminalUsers(number, system.processTable);
   if (users.controlling) {
-    return opening.refuse("the controlling terminal of process " + std::to_string(users.controlling->pid) +
-                          " (" + users.controlling->command + "), not a serial port");
+    return opening.refuse(OpenFailure::NotAPort, "the controlling terminal of process " +
+                                                     std::to_string(users.controlling->pid) + " (" +
+                                                     users.controlling->command + "), not a serial port");
   }
   // The lock files of serial programs that take no flock (minicom).
   PortLockResult locked = lockPort(path, resolved(path), system.lockDirectory,
@@ -273,17 +276,17 @@ OpenResult openPosixSerialPort(const std::string& path, const PosixPortSystem& s
   if (!locked.refusal.empty()) {
     PortHolder holder{locked.holder, {}, locked.lockFile};
     if (holder.pid != 0) holder.program = processName(holder.pid, system.processTable);
-    return opening.refuse(locked.refusal, holder);
+    return opening.refuse(OpenFailure::InUse, locked.refusal, holder);
   }
   // A program that holds the port without any lock.
   if (!users.openers.empty()) {
     locked.lock.reset();
     const PortHolder holder = openerOf(users);
-    return opening.refuse(inUse(holder), holder);
+    return opening.refuse(OpenFailure::InUse, inUse(holder), holder);
   }
 
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) return opening.refuse(errorText(errno));
+  if (::tcgetattr(fd, &t) != 0) return opening.refuse(OpenFailure::Other, errorText(errno));
   const termios found = t;
   ::cfmakeraw(&t);
   // No flow control of either kind; bytes with a framing or parity fault and
@@ -294,17 +297,19 @@ OpenResult openPosixSerialPort(const std::string& path, const PosixPortSystem& s
   t.c_cflag |= CS8 | CLOCAL | CREAD;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0) return opening.refuse(errorText(errno));
+  if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0) {
+    return opening.refuse(OpenFailure::Other, errorText(errno));
+  }
   // Guarded before the change, so that a signal right after it restores.
   opening.guard = guardTerminal(fd, found, t, GuardedTerminal::Line);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return opening.refuse(errorText(errno));
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return opening.refuse(OpenFailure::Other, errorText(errno));
   if (!setModemLine(fd, TIOCMBIS, TIOCM_DTR) || !setModemLine(fd, TIOCMBIC, TIOCM_RTS)) {
-    return opening.refuse(errorText(errno));
+    return opening.refuse(OpenFailure::Other, errorText(errno));
   }
   // What an earlier run left in either direction (a reply to a command it
   // sent before it was killed) is not this run's: the first command starts
   // on an empty line. From here on nothing received is ever thrown away.
-  if (::tcflush(fd, TCIOFLUSH) != 0) return opening.refuse(errorText(errno));
+  if (::tcflush(fd, TCIOFLUSH) != 0) return opening.refuse(OpenFailure::Other, errorText(errno));
   OpenResult opened;
   opened.port = std::make_unique<PosixSerialPort>(fd, opening.guard, std::move(locked.lock));
   opened.warning = std::move(locked.warning);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/posix_serial_port.h"
 #include "platform/posix/test_pty.h"
 #include "platform/serial_port_test_support.h"
 #include "platform/posix/terminal_owner.h"
@@ -58,7 +59,7 @@ class TestLocks {
 const TestLocks gLocks;
 
 /// openSerialPort with the tests' lock directory.
-OpenResult openPort(const std::string& path) { return openSerialPort(path, {gLocks.path()}); }
+OpenResult openPort(const std::string& path) { return openPosixSerialPort(path, {gLocks.path()}); }
 
 /// A fresh directory that is the current directory while the object lives.
 class ScratchDirectory {
@@ -108,17 +109,19 @@ TEST(SerialPort, RefusesWhatIsNotASerialPortBeforeWriting) {
   struct Case {
     std::string path;
     std::string reason;
+    OpenFailure failure;
   };
   const std::vector<Case> table = {
-      {"plain.txt", "plain.txt: not a serial port (not a terminal)"},
-      {"/dev/null", "/dev/null: not a serial port (not a terminal)"},
-      {"missing", "missing: No such file or directory"},
-      {"subdir", "subdir: Is a directory"},
+      {"plain.txt", "plain.txt: not a serial port (not a terminal)", OpenFailure::NotAPort},
+      {"/dev/null", "/dev/null: not a serial port (not a terminal)", OpenFailure::NotAPort},
+      {"missing", "missing: No such file or directory", OpenFailure::NotFound},
+      {"subdir", "subdir: Is a directory", OpenFailure::NotAPort},
   };
   for (const Case& c : table) {
     const OpenResult r = openPort(c.path);
     EXPECT_EQ(r.port, nullptr) << c.path;
     EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(r.failure, c.failure) << c.path;
   }
   std::ifstream kept("plain.txt");
   std::string content;
@@ -152,6 +155,7 @@ TEST(SerialPort, SecondOpenIsRefusedWhileTheFirstHoldsThePort) {
   const OpenResult second = openPort(pty.slavePath);
   EXPECT_EQ(second.port, nullptr);
   EXPECT_EQ(second.reason, pty.slavePath + ": in use by another program");
+  EXPECT_EQ(second.failure, OpenFailure::InUse);
 
   first.port->close();
   const OpenResult third = openPort(pty.slavePath);
@@ -301,7 +305,8 @@ TEST(SerialPort, RefusesTheProgramsOwnTerminal) {
       ::close(slave);  // only the standard descriptor or the session holds it now
       const OpenResult opened = openPort(c.throughDevTty ? "/dev/tty" : pty.slavePath);
       if (opened.port) ::_exit(kOpened);
-      if (opened.reason.find("the program's own terminal") == std::string::npos) {
+      if (opened.reason.find("the program's own terminal") == std::string::npos ||
+          opened.failure != OpenFailure::NotAPort) {
         ::_exit(kOtherReason);
       }
       ::_exit(kRefused);
@@ -343,13 +348,14 @@ TEST(SerialPort, HoldsAUucpLockFileWhileOpen) {
   {
     std::ofstream(lockFile) << std::to_string(::getppid()) << "\n";
   }
-  const OpenResult refused = openSerialPort(pty.slavePath, {dir.path().string()});
+  const OpenResult refused = openPosixSerialPort(pty.slavePath, {dir.path().string()});
   EXPECT_EQ(refused.port, nullptr);
   EXPECT_EQ(refused.reason, pty.slavePath + ": locked by process " + std::to_string(::getppid()) +
                                 " (" + lockFile + ")");
+  EXPECT_EQ(refused.failure, OpenFailure::InUse);
   std::filesystem::remove(lockFile);
 
-  OpenResult opened = openSerialPort(pty.slavePath, {dir.path().string()});
+  OpenResult opened = openPosixSerialPort(pty.slavePath, {dir.path().string()});
   ASSERT_NE(opened.port, nullptr) << opened.reason;
   EXPECT_TRUE(std::filesystem::exists(lockFile));
   opened.port->close();
@@ -411,6 +417,7 @@ TEST(SerialPort, APortAnotherProcessHasOpenIsRefused) {
     EXPECT_EQ(refused.holder.pid, holder.pid());
     EXPECT_EQ(refused.holder.program, processName(holder.pid()));
     EXPECT_EQ(refused.holder.lockFile, "");
+    EXPECT_EQ(refused.failure, OpenFailure::InUse);
     EXPECT_TRUE(sameSettings(settingsOf(pty.slave), before));
     int stillExclusive = -1;
     ASSERT_EQ(::ioctl(pty.slave, TIOCGEXCL, &stillExclusive), 0);
@@ -482,6 +489,34 @@ TEST(SerialPort, NobodyElseOpensThePortWhileWeHoldIt) {
   EXPECT_EQ(openAsNobody(pty.slavePath), 0);
 }
 
+// A device this user may not open is a refusal of permission, the kind the
+// caller turns into advice about the device's group; the system's words
+// stay the reason. Needs root to run the other user.
+TEST(SerialPort, ADeviceThisUserMayNotOpenIsNoPermission) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to open as another user";
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(::chmod(pty.slavePath.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0) {
+      ::_exit(20);
+    }
+    const OpenResult refused = openPort(pty.slavePath);
+    if (refused.port) ::_exit(21);
+    if (refused.reason != pty.slavePath + ": " + std::strerror(EACCES)) ::_exit(22);
+    ::_exit(refused.failure == OpenFailure::NoPermission ? 0 : 23);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "cannot become the user nobody";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "21: opened, 22: another reason, 23: another kind";
+}
+
 // The console and the virtual terminals are known by their device numbers,
 // whatever they are called, and refused unopened (device nodes of those
 // numbers made here; skipped where nodes cannot be made).
@@ -499,6 +534,7 @@ TEST(SerialPort, RefusesTheConsoleAndVirtualTerminalsByNumber) {
     const OpenResult r = openPort(c.name);
     EXPECT_EQ(r.port, nullptr) << c.name;
     EXPECT_EQ(r.reason, std::string(c.name) + ": the console or a virtual terminal, not a serial port");
+    EXPECT_EQ(r.failure, OpenFailure::NotAPort) << c.name;
   }
 }
 
@@ -508,6 +544,7 @@ TEST(SerialPort, OpensAPseudoTerminalThatIsNotTheProgramsOwn) {
   ASSERT_TRUE(pty.ok());
   const OpenResult opened = openPort(pty.slavePath);
   EXPECT_NE(opened.port, nullptr) << opened.reason;
+  EXPECT_EQ(opened.failure, OpenFailure::None);
 }
 
 // The port's settings are put back as they were found on every way out: a

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/process_files.h"
@@ -170,6 +171,19 @@ std::string processName(long pid, const std::string& processes) {
 
 std::optional<TerminalOwner> controllingProcessOf(DeviceNumber device, const std::string& processes) {
   return findTerminalUsers(device, processes).controlling;
+}
+
+bool isOwnTerminal(int fd) {
+  struct stat terminal {};
+  if (::fstat(fd, &terminal) != 0 || !S_ISCHR(terminal.st_mode) || ::isatty(fd) == 0) return false;
+  for (int standard = 0; standard <= 2; ++standard) {
+    struct stat st {};
+    if (::fstat(standard, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == terminal.st_rdev) {
+      return true;
+    }
+  }
+  // tcgetsid succeeds only on the controlling terminal.
+  return ::tcgetsid(fd) != -1;
 }
 
 }  // namespace platform

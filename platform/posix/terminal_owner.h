@@ -16,6 +16,11 @@ struct DeviceNumber {
   friend bool operator==(const DeviceNumber&, const DeviceNumber&) = default;
 };
 
+/// True for the terminal the program itself runs on, whatever name led to
+/// it: that of a standard descriptor (same device number) or the
+/// controlling terminal. False for anything that is not a terminal.
+bool isOwnTerminal(int fd);
+
 /// The console (/dev/console), the virtual terminals (/dev/tty0 to
 /// /dev/tty63) and /dev/tty itself, by their device numbers, whatever name
 /// leads to them. The serial ports that share major 4 (/dev/ttyS0 on, from

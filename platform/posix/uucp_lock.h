@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "platform/posix/posix_serial_port.h"
 
 namespace platform {
 

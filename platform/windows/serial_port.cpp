@@ -1,6 +1,5 @@
 #include "platform/serial_port.h"
 
-#include <io.h>
 #include <windows.h>
 
 #include "platform/buffered_serial_port.h"
@@ -117,10 +116,11 @@ void WindowsSerialPort::close() {
   port_ = INVALID_HANDLE_VALUE;
 }
 
-OpenResult refuse(HANDLE port, const std::string& path, const std::string& why) {
+OpenResult refuse(HANDLE port, const std::string& path, OpenFailure failure, const std::string& why) {
   if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
   OpenResult refused;
   refused.reason = path + ": " + why;
+  refused.failure = failure;
   return refused;
 }
 
@@ -132,15 +132,7 @@ std::optional<std::string> serialPortPath(std::string_view name) {
   return "\\\\.\\" + *com;
 }
 
-bool isOwnTerminal(int fd) {
-  // The console is the program's own terminal; Windows has no other kind.
-  const intptr_t handle = ::_get_osfhandle(fd);
-  DWORD mode = 0;
-  return handle != -1 && handle != -2 &&
-         ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
-}
-
-OpenResult openSerialPort(const std::string& path, const PortOptions&) {
+OpenResult openSerialPort(const std::string& path) {
   // "COM10" and the like open only in the device namespace; a name given
   // that way already stays as it is.
   std::string device = path;
@@ -152,25 +144,28 @@ OpenResult openSerialPort(const std::string& path, const PortOptions&) {
   if (port == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
-      return refuse(port, path, "in use by another program (" + systemMessage(error) + ")");
+      return refuse(port, path, OpenFailure::InUse, "in use by another program (" + systemMessage(error) + ")");
     }
-    return refuse(port, path, systemMessage(error));
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return refuse(port, path, missing ? OpenFailure::NotFound : OpenFailure::Other, systemMessage(error));
   }
   if (::GetFileType(port) != FILE_TYPE_CHAR) {
-    return refuse(port, path, "not a serial port (not a character device)");
+    return refuse(port, path, OpenFailure::NotAPort, "not a serial port (not a character device)");
   }
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
-  if (!::GetCommState(port, &dcb)) return refuse(port, path, "not a serial port (" + lastSystemMessage() + ")");
+  if (!::GetCommState(port, &dcb)) {
+    return refuse(port, path, OpenFailure::NotAPort, "not a serial port (" + lastSystemMessage() + ")");
+  }
   const DCB found = dcb;
   // The buffers the XON/XOFF limits are meant for; a driver that keeps its
   // own sizes is fine too.
   ::SetupComm(port, kPortBufferSize, kPortBufferSize);
   dcb = deviceLineSettings(found);
-  if (!::SetCommState(port, &dcb)) return refuse(port, path, lastSystemMessage());
+  if (!::SetCommState(port, &dcb)) return refuse(port, path, OpenFailure::Other, lastSystemMessage());
   // Writes time out from the start; reads set their own wait each time.
   COMMTIMEOUTS timeouts = portTimeouts(0);
-  if (!::SetCommTimeouts(port, &timeouts)) return refuse(port, path, lastSystemMessage());
+  if (!::SetCommTimeouts(port, &timeouts)) return refuse(port, path, OpenFailure::Other, lastSystemMessage());
   // Virtual ports without modem lines refuse these, which is fine: the
   // state above already asks for them.
   ::EscapeCommFunction(port, SETDTR);

@@ -33,6 +33,7 @@ TEST(WindowsSerialPort, APortThatIsNotThereIsRefusedInWords) {
   EXPECT_FALSE(opened.port);
   ASSERT_TRUE(opened.reason.starts_with("COM77: ")) << opened.reason;
   EXPECT_GT(opened.reason.size(), std::string("COM77: ").size());
+  EXPECT_EQ(opened.failure, OpenFailure::NotFound);
 }
 
 // A regular file is not a port, by whatever name it is given.
@@ -43,6 +44,7 @@ TEST(WindowsSerialPort, AFileIsNotAPort) {
   OpenResult opened = openSerialPort(path);
   EXPECT_FALSE(opened.port);
   EXPECT_EQ(opened.reason, path + ": not a serial port (not a character device)");
+  EXPECT_EQ(opened.failure, OpenFailure::NotAPort);
   EXPECT_EQ(dir.read("port.txt"), "x");
 }
 
