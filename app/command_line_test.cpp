@@ -25,8 +25,8 @@ std::string summary(const CommandLine& line) {
   std::string out;
   out += line.action == Action::Help ? "help" : line.action == Action::Version ? "version" : "run";
   out += " cmd=";
-  for (const CommandName& name : kCommandNames) {
-    if (name.command == line.command) out += name.word;
+  for (const CommandRow& row : kCommandRows) {
+    if (row.command == line.command) out += row.word;
   }
   if (line.command == Command::None) out += "-";
   out += " arg=[" + line.argument + "]";
@@ -365,8 +365,8 @@ TEST(CommandLine, UsageEndsWithWhereToReportProblems) {
 
 TEST(CommandLine, UsageNamesEveryCommandAndOption) {
   const std::string usage = usageText();
-  for (const CommandName& name : kCommandNames) {
-    EXPECT_NE(usage.find("\n  " + std::string(name.word) + " "), std::string::npos) << name.word;
+  for (const CommandRow& row : kCommandRows) {
+    EXPECT_NE(usage.find("\n  " + std::string(row.word) + " "), std::string::npos) << row.word;
   }
   for (const char* option : {"--port PATH", "--config FILE", "--log FILE", "--json", "--dry-run",
                              "--every SECONDS", "--count N", "--keep-frequency", "-h, --help", "-V, --version"}) {

@@ -212,7 +212,7 @@ std::set<std::string> completionCommands(const std::vector<std::string>& script)
 
 std::set<std::string> commandWords() {
   std::set<std::string> words;
-  for (const app::CommandName& name : app::kCommandNames) words.emplace(name.word);
+  for (const app::CommandRow& row : app::kCommandRows) words.emplace(row.word);
   return words;
 }
 
