@@ -436,6 +436,74 @@ TEST(CommandLists, DocumentsShowEachCommandAsItsRow) {
   }
 }
 
+// The commands whose words `select` picks.
+std::set<std::string> commandsWhere(bool (*select)(const app::CommandRow&)) {
+  std::set<std::string> words;
+  for (const app::CommandRow& row : app::kCommandRows) {
+    if (select(row)) words.emplace(row.word);
+  }
+  return words;
+}
+
+// The bold words of the manual's option entry tagged `tag`, from its
+// "With ..." line to the line that ends in ":" (".BR restore :").
+std::set<std::string> manualOptionCommands(const std::vector<std::string>& page, std::string_view tag) {
+  std::set<std::string> words;
+  bool inEntry = false;
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
+    if (!inEntry) {
+      inEntry = i > 0 && page[i - 1] == ".TP" && page[i] == tag && page[i + 1].starts_with("With");
+      found = found || inEntry;
+      continue;
+    }
+    for (const std::string& word : boldOf(page[i])) words.insert(word);
+    if (page[i].ends_with(":")) break;
+  }
+  EXPECT_TRUE(found) << "no entry " << tag << " with a line \"With ...\" after it";
+  return words;
+}
+
+// The code spans of the paragraph that starts with `start`, up to `end`,
+// after the first span (the option itself).
+std::set<std::string> guideSentenceSpans(const std::vector<std::string>& text, std::string_view start,
+                                         std::string_view end) {
+  std::string paragraph;
+  for (const std::string& line : text) {
+    if (paragraph.empty() && !line.starts_with(start)) continue;
+    if (line.empty()) break;
+    paragraph += line + " ";
+  }
+  EXPECT_FALSE(paragraph.empty()) << "no paragraph that starts with " << start;
+  if (paragraph.empty()) return {};
+  paragraph = paragraph.substr(start.size(), paragraph.find(end) - start.size());
+  std::set<std::string> spans;
+  for (std::size_t open = paragraph.find('`'); open != std::string::npos; open = paragraph.find('`', open)) {
+    const std::size_t close = paragraph.find('`', open + 1);
+    if (close == std::string::npos) break;
+    spans.insert(paragraph.substr(open + 1, close - open - 1));
+    open = close + 1;
+  }
+  return spans;
+}
+
+// What the manual and the guide say --dry-run and --json go with is what the
+// rows say: the commands that change the device, and the device commands
+// that print something else than the status line.
+TEST(CommandLists, OptionsGoWithTheCommandsTheRowsSay) {
+  const std::set<std::string> changing = commandsWhere([](const app::CommandRow& row) { return row.changesDevice; });
+  EXPECT_TRUE(sameEntries(manualOptionCommands(linesOf(FE5680A_MANUAL), ".B \\-\\-dry\\-run"), changing,
+                          std::string("the commands of --dry-run under OPTIONS in ") + FE5680A_MANUAL));
+  EXPECT_TRUE(sameEntries(guideSentenceSpans(linesOf(FE5680A_SCRIPTING_GUIDE), "`--dry-run` runs ", " up to the"),
+                          changing, std::string("the commands --dry-run runs in ") + FE5680A_SCRIPTING_GUIDE));
+  EXPECT_TRUE(sameEntries(manualOptionCommands(linesOf(FE5680A_MANUAL), ".B \\-\\-json"),
+                          commandsWhere([](const app::CommandRow& row) {
+                            return row.takesDevice && row.prints != app::Output::StatusLine;
+                          }),
+                          std::string("the device commands --json does not go with, under OPTIONS in ") +
+                              FE5680A_MANUAL));
+}
+
 TEST(CommandLists, ReadersSeeEveryCommandAndOnlyCommands) {
   const std::vector<std::string> page = {".SH COMMAND MODE", "A command runs", ".TP", ".B status",
                                          "Sends", ".BR S .", ".TP", ".BI set \" expr\"", ".SH OPTIONS",
@@ -444,6 +512,14 @@ TEST(CommandLists, ReadersSeeEveryCommandAndOnlyCommands) {
   const std::vector<std::string> tags = {".SH COMMAND MODE", ".TP", ".B status", ".TP", ".BI set \" expr\"",
                                          ".TP", ".BR backup \" [\\fIfile\\fP]\"", "text", ".TP",
                                          ".BI calibrate \" measured_hz\"", ".SH OPTIONS", ".TP", ".B \\-\\-port"};
+  EXPECT_EQ(manualOptionCommands({".SH OPTIONS", ".TP", ".B \\-\\-json", "Prints", ".TP", ".B \\-\\-dry\\-run",
+                                  "With", ".BR set ,", ".B store", "or", ".BR restore :", "send", ".B S"},
+                                 ".B \\-\\-dry\\-run"),
+            (std::set<std::string>{"set", "store", "restore"}));
+  EXPECT_EQ(guideSentenceSpans({"text", "`--dry-run` runs `set`, `store` or", "`restore` up to the point of `S`", "",
+                                "`x`"},
+                               "`--dry-run` runs ", " up to the"),
+            (std::set<std::string>{"set", "store", "restore"}));
   EXPECT_EQ(manualWholeTags(tags, "COMMAND MODE"),
             (std::set<std::string>{"status", "set expr", "backup [file]", "calibrate measured_hz"}));
   const std::vector<std::vector<std::string>> cells = {{"`status`", "`S`", "the status line"},
