@@ -194,6 +194,17 @@ constexpr OptionRow kOptions[] = {
     {"--version", "-V", "", takeAction<CommandLine::Action::Version>, "print the program's version"},
 };
 
+// Each row has a long name, its handler and its usage lines; a short form
+// is "-" and one character.
+constexpr bool everyOptionRowIsWhole() {
+  for (const OptionRow& row : kOptions) {
+    if (!row.name.starts_with("--") || row.take == nullptr || row.usage.empty()) return false;
+    if (!row.shortName.empty() && (row.shortName.size() != 2 || row.shortName[0] != '-')) return false;
+  }
+  return true;
+}
+static_assert(everyOptionRowIsWhole());
+
 struct Parser {
   CommandLine line;
   bool optionsEnded = false;

@@ -20,7 +20,9 @@ namespace app {
 enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc, Word, Calibrate, Backup, Restore };
 
 /// What follows a command word, and how it is read. Every kind but None and
-/// OptionalFile is always the next word, whatever it looks like.
+/// OptionalFile is always the next word, whatever it looks like; an
+/// Expression, a Text and a Hertz stand for a typed line, of at most
+/// kMaxTypedLine characters.
 enum class Argument {
   None,
   Expression,   ///< a line of number entry, as typed after key F or R
@@ -35,7 +37,7 @@ enum class Argument {
 /// What a command prints on stdout when it has run (with --dry-run, a
 /// change command prints the lines it would send instead).
 enum class Output {
-  StatusLine,   ///< the status line after it, or with --json its object
+  StatusLine,   ///< the status line after it (runCommand prints it), or with --json its object
   Calculation,  ///< what the words print, then the top of the stack
   BackupObject, ///< one JSON object, to FILE or stdout
 };
