@@ -264,7 +264,7 @@ std::optional<std::string> expressionRefusal(const CommandLine& line) {
 // shell variable) is refused; '""' clears the field on purpose. The
 // refusal, or nullopt.
 std::optional<std::string> serialRefusal(const CommandLine& line) {
-  if (line.command != Command::Serial) return std::nullopt;
+  if (commandRow(line.command).argument != Argument::Text) return std::nullopt;
   constexpr std::size_t kSerialField = 8;
   if (line.argument.empty()) return std::string("TEXT is empty: '\"\"' clears the serial field");
   const numentry::TypedItem typed = numentry::splitTypedItem(line.argument);
