@@ -128,9 +128,9 @@ std::optional<int> restoreBackup(Session& session, std::ostream& out, std::ostre
   return kExitDone;
 }
 
-// Runs the device command. nullopt when it has run to the end that its
-// row's `prints` stands for; the exit status when the program ends
-// otherwise (or has printed what it prints itself).
+// Runs the device command. nullopt when it ran to its end and what its row
+// `prints` is yet to come; the exit status when the program ends otherwise
+// (a command that prints its own output ends here too).
 std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole, std::ostream& out,
                                     std::ostream& err, const CommandLine& line, const std::optional<Backup>& backup) {
   switch (line.command) {
@@ -231,8 +231,9 @@ std::optional<std::string> expressionRefusal(const CommandLine& line) {
   const CommandRow& command = commandRow(line.command);
   if (command.argument != Argument::Expression) return std::nullopt;
   const std::optional<numentry::LineFault> fault = numentry::strictLineFault(line.argument);
-  // An empty calc shows the 0 it starts with; set and ref would send the
-  // device's own value back, which nobody asks for on purpose.
+  // An empty EXPR that changes nothing (calc) shows the 0 it starts with;
+  // set and ref would send the device's own value back, which nobody asks
+  // for on purpose.
   if (!fault || (fault->kind == numentry::LineFault::Kind::NoToken && !command.changesDevice)) {
     return std::nullopt;
   }
