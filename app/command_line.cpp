@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "app/version.h"
 #include "link/screen_text.h"
@@ -103,13 +104,23 @@ struct OptionUse {
 
 using OptionHandler = std::optional<UsageError> (*)(OptionUse&);
 
-/// One option: its spelling, whether a value follows it, and what it does.
-/// The parser, `isOptionWord` and `optionSpellings` read these rows.
+/// One option: its spelling, what follows it, what it does and its usage.
+/// The parser, `isOptionWord`, `optionSpellings` and the usage read these
+/// rows.
 struct OptionRow {
   std::string_view name;
-  bool takesValue;
+  std::string_view shortName;  ///< the short form every GNU program knows, or ""
+  std::string_view valueName;  ///< as the usage names the value; "": it takes none
   OptionHandler take;
+  /// Its text in the usage's option list, beside its names; '\n' ends a
+  /// line, and kChangeCommands stands for the words of the commands that
+  /// change the device.
+  std::string_view usage;
+
+  bool takesValue() const { return !valueName.empty(); }
 };
+
+constexpr std::string_view kChangeCommands = "{change commands}";
 
 // --port, --config, --log: a file name, once.
 template <std::optional<std::string> CommandLine::*Slot>
@@ -161,20 +172,38 @@ std::optional<UsageError> takeAction(OptionUse& use) {
 }
 
 constexpr OptionRow kOptions[] = {
-    {"--port", true, takePath<&CommandLine::portPath>},
-    {"--config", true, takePath<&CommandLine::configFile>},
-    {"--log", true, takePath<&CommandLine::logFile>},
-    {"--json", false, takeFlag<&CommandLine::json>},
-    {"--dry-run", false, takeFlag<&CommandLine::dryRun>},
-    {"--every", true, takeEvery},
-    {"--count", true, takeCount},
-    {"--help", false, takeAction<CommandLine::Action::Help>},
-    {"--version", false, takeAction<CommandLine::Action::Version>},
-    {"--keep-frequency", false, takeFlag<&CommandLine::keepFrequency>},
-    // The short forms every GNU program knows.
-    {"-h", false, takeAction<CommandLine::Action::Help>},
-    {"-V", false, takeAction<CommandLine::Action::Version>},
+    {"--port", "", "PATH", takePath<&CommandLine::portPath>,
+     "open PATH as the port (e.g. /dev/ttyUSB0) instead of the\n"
+     "one FE5680A.CFG names; command mode then needs no\n"
+     "FE5680A.CFG"},
+    {"--config", "", "FILE", takePath<&CommandLine::configFile>, "read FILE instead of ./FE5680A.CFG"},
+    {"--log", "", "FILE", takePath<&CommandLine::logFile>,
+     "append every line sent and every reply item received"},
+    {"--json", "", "", takeFlag<&CommandLine::json>, "print the status as one JSON object, its query's time first"},
+    {"--dry-run", "", "", takeFlag<&CommandLine::dryRun>,
+     "with {change commands}: ask the status, print the lines the change would send, and send nothing else"},
+    {"--every", "", "SECONDS", takeEvery,
+     "with status: repeat every SECONDS, each line timestamped;\n"
+     "a query without the device's status writes its error and\n"
+     "the run goes on, to end with status 5"},
+    {"--count", "", "N", takeCount, "with --every: stop after N lines"},
+    {"--keep-frequency", "", "", takeFlag<&CommandLine::keepFrequency>,
+     "without a command: start without sending the start-up\n"
+     "frequency of FE5680A.CFG (the device keeps its own)"},
+    {"--help", "-h", "", takeAction<CommandLine::Action::Help>, "print this text"},
+    {"--version", "-V", "", takeAction<CommandLine::Action::Version>, "print the program's version"},
 };
+
+// Each row has a long name, its handler and its usage lines; a short form
+// is "-" and one character.
+constexpr bool everyOptionRowIsWhole() {
+  for (const OptionRow& row : kOptions) {
+    if (!row.name.starts_with("--") || row.take == nullptr || row.usage.empty()) return false;
+    if (!row.shortName.empty() && (row.shortName.size() != 2 || row.shortName[0] != '-')) return false;
+  }
+  return true;
+}
+static_assert(everyOptionRowIsWhole());
 
 struct Parser {
   CommandLine line;
@@ -189,6 +218,13 @@ struct Parser {
   std::optional<UsageError> finish();
 };
 
+const OptionRow* optionRow(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == name || (!row.shortName.empty() && row.shortName == name)) return &row;
+  }
+  return nullptr;
+}
+
 // One option word, with its value attached ("--name=value") or in `rest`;
 // `used` counts the words of `rest` it took.
 std::optional<UsageError> Parser::option(std::string_view word, std::span<const std::string> rest,
@@ -199,15 +235,12 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
     name = word.substr(0, equals);
     attached = word.substr(equals + 1);
   }
-  const OptionRow* row = nullptr;
-  for (const OptionRow& candidate : kOptions) {
-    if (candidate.name == name) row = &candidate;
-  }
+  const OptionRow* row = optionRow(name);
   if (row == nullptr) return UsageError{"unknown option " + quoted(name)};
-  if (!row->takesValue && attached) return UsageError{"option " + quoted(name) + " takes no value"};
+  if (!row->takesValue() && attached) return UsageError{"option " + quoted(name) + " takes no value"};
 
   std::string value;
-  if (row->takesValue) {
+  if (row->takesValue()) {
     if (attached) {
       value = std::string(*attached);
     } else if (!rest.empty()) {
@@ -223,41 +256,25 @@ std::optional<UsageError> Parser::option(std::string_view word, std::span<const 
 
 // Words that read as options wherever they stand. As a command's argument
 // they mean the argument was forgotten: `set --json` must not run "--json"
-// as an expression, nor `serial --help` write "--help" into the device. The
-// short forms are reserved though no row has them.
-bool isOptionWord(std::string_view word) {
-  if (word == "--" || word == "-h" || word == "-V") return true;
-  for (const OptionRow& row : kOptions) {
-    if (row.name == word) return true;
-  }
-  return false;
-}
+// as an expression, nor `serial --help` write "--help" into the device.
+bool isOptionWord(std::string_view word) { return word == "--" || optionRow(word) != nullptr; }
 
-std::string_view argumentName(Command command) {
-  return command == Command::Step                                        ? "N"
-         : command == Command::Serial                                    ? "TEXT"
-         : command == Command::Word                                      ? "HEX"
-         : command == Command::Calibrate                                 ? "MEASURED_HZ"
-         : command == Command::Backup || command == Command::Restore     ? "FILE"
-                                                                         : "EXPR";
-}
+// The argument is the next word, whatever it looks like.
+bool takesNextWord(Argument argument) { return argument != Argument::None && argument != Argument::OptionalFile; }
 
-const CommandName& commandName(Command command) {
-  for (const CommandName& name : kCommandNames) {
-    if (name.command == command) return name;
-  }
-  static constexpr CommandName kNone{"", Command::None, Argument::None};
-  return kNone;
+// The argument stands for a typed line, which holds no more than
+// kMaxTypedLine characters.
+bool isTypedLine(Argument argument) {
+  return argument == Argument::Expression || argument == Argument::Text || argument == Argument::Hertz;
 }
-
-std::string_view commandWord(Command command) { return commandName(command).word; }
 
 std::optional<UsageError> Parser::positional(std::string_view word) {
+  const CommandRow& command = commandRow(line.command);
   if (argumentPending) {
     if (isOptionWord(word)) {
-      std::string reason = quoted(commandWord(line.command));
+      std::string reason = quoted(command.word);
       reason += " needs its argument ";
-      reason += argumentName(line.command);
+      reason += command.argumentName;
       reason += " right after it, not the option ";
       reason += quoted(word);
       return UsageError{reason};
@@ -267,88 +284,194 @@ std::optional<UsageError> Parser::positional(std::string_view word) {
     haveArgument = true;
     return std::nullopt;
   }
-  if (haveCommandWord && !haveArgument && commandName(line.command).argument == Argument::OptionalFile) {
+  if (haveCommandWord && !haveArgument && command.argument == Argument::OptionalFile) {
     line.argument = std::string(word);
     haveArgument = true;
     return std::nullopt;
   }
   if (haveCommandWord) return UsageError{"unexpected argument " + quoted(word)};
   if (word.empty()) return UsageError{"the command word is empty"};
-  for (const CommandName& name : kCommandNames) {
-    if (name.word == word) {
-      line.command = name.command;
+  for (const CommandRow& row : kCommandRows) {
+    if (row.word == word) {
+      line.command = row.command;
       haveCommandWord = true;
-      argumentPending = name.argument == Argument::Text || name.argument == Argument::File;
+      argumentPending = takesNextWord(row.argument);
       return std::nullopt;
     }
   }
   return UsageError{"unknown command " + quoted(word)};
 }
 
-// "status, set, ...": the commands that print the device's status (every
-// one but calc and backup, which writes its own object), or with
-// `changesOnly` those that change the device (not status either).
-std::string deviceCommandWords(bool changesOnly = false) {
-  std::string words;
-  for (const CommandName& name : kCommandNames) {
-    if (name.command == Command::Calc || name.command == Command::Backup ||
-        (changesOnly && name.command == Command::Status)) {
-      continue;
-    }
-    if (!words.empty()) words += ", ";
-    words += name.word;
+// "status, set, ...": the words of the commands that `select` picks, in
+// the usage's order; `lastSeparator` before the last of them.
+std::string commandWords(bool (*select)(const CommandRow&), std::string_view lastSeparator = ", ") {
+  std::vector<std::string_view> words;
+  for (const CommandRow& row : kCommandRows) {
+    if (select(row)) words.push_back(row.word);
   }
-  return words;
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? lastSeparator : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+bool printsStatus(const CommandRow& row) { return row.prints == Output::StatusLine; }
+bool changesDevice(const CommandRow& row) { return row.changesDevice; }
+
+// The argument read into its field of `line`: the refusal, or nullopt.
+std::optional<UsageError> readArgument(const CommandRow& command, CommandLine& line) {
+  const std::string word(command.word);
+  switch (command.argument) {
+    case Argument::WholeNumber: {
+      std::optional<std::int64_t> steps = wholeNumber(withoutBlanks(line.argument));
+      if (!steps) return UsageError{"'" + word + "' needs a whole number, such as 10 or -1, not " + quoted(line.argument)};
+      line.steps = *steps;
+      break;
+    }
+    case Argument::TuningWord: {
+      std::optional<std::uint32_t> digits = wordDigits(line.argument);
+      if (!digits) {
+        return UsageError{"'" + word + "' needs exactly 8 hexadecimal digits, such as 32F0B146, not " +
+                          quoted(line.argument)};
+      }
+      line.word = *digits;
+      break;
+    }
+    case Argument::Hertz: {
+      const std::string_view text = withoutBlanks(line.argument);
+      if (!numentry::isNumberText(text)) {
+        return UsageError{"'" + word + "' needs the measured frequency in Hz as a number, such as 10000000.0123, not " +
+                          quoted(line.argument)};
+      }
+      line.measuredHz = numentry::NumberValue(text);
+      break;
+    }
+    case Argument::None:
+    case Argument::Expression:
+    case Argument::Text:
+    case Argument::File:
+    case Argument::OptionalFile:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::optional<UsageError> Parser::finish() {
-  const std::string word(commandWord(line.command));
-  if (argumentPending) return UsageError{"'" + word + "' needs its argument " + std::string(argumentName(line.command))};
-  if (line.command == Command::Step) {
-    std::optional<std::int64_t> steps = wholeNumber(withoutBlanks(line.argument));
-    if (!steps) return UsageError{"'step' needs a whole number, such as 10 or -1, not " + quoted(line.argument)};
-    line.steps = *steps;
-  }
-  if (line.command == Command::Word) {
-    std::optional<std::uint32_t> digits = wordDigits(line.argument);
-    if (!digits) {
-      return UsageError{"'word' needs exactly 8 hexadecimal digits, such as 32F0B146, not " + quoted(line.argument)};
-    }
-    line.word = *digits;
-  }
-  if (line.command == Command::Calibrate) {
-    const std::string_view text = withoutBlanks(line.argument);
-    if (!numentry::isNumberText(text)) {
-      return UsageError{"'calibrate' needs the measured frequency in Hz as a number, such as 10000000.0123, not " +
-                        quoted(line.argument)};
-    }
-    line.measuredHz = numentry::NumberValue(text);
-  }
-  const Argument argument = commandName(line.command).argument;
-  if ((argument == Argument::File || argument == Argument::OptionalFile) && haveArgument && line.argument.empty()) {
+  const CommandRow& command = commandRow(line.command);
+  const std::string word(command.word);
+  if (argumentPending) return UsageError{"'" + word + "' needs its argument " + std::string(command.argumentName)};
+  if (auto error = readArgument(command, line)) return error;
+  if ((command.argument == Argument::File || command.argument == Argument::OptionalFile) && haveArgument &&
+      line.argument.empty()) {
     return UsageError{"'" + word + "' needs a file name, not an empty word"};
   }
-  // The argument stands for a typed line, which holds no more.
-  if (argument == Argument::Text && line.command != Command::Step && line.argument.size() > kMaxTypedLine) {
+  if (isTypedLine(command.argument) && line.argument.size() > kMaxTypedLine) {
     return UsageError{"the argument of '" + word + "' is longer than " + std::to_string(kMaxTypedLine) +
                       " characters"};
   }
   if (line.count && !line.everySeconds) return UsageError{"--count goes only with --every"};
   if (line.everySeconds && line.command != Command::Status) return UsageError{"--every goes only with 'status'"};
-  if (line.dryRun && (line.command == Command::None || line.command == Command::Status ||
-                      line.command == Command::Calc || line.command == Command::Backup)) {
-    return UsageError{"--dry-run goes only with a command that changes the device (" + deviceCommandWords(true) + ")"};
+  if (line.dryRun && !command.changesDevice) {
+    return UsageError{"--dry-run goes only with a command that changes the device (" + commandWords(changesDevice) +
+                      ")"};
   }
   // Command mode never sends a start-up frequency: the option would promise
   // what is so anyway, or was meant for a command that does retune.
   if (line.keepFrequency && line.command != Command::None) {
     return UsageError{"--keep-frequency goes only with the interactive program (no command)"};
   }
-  if (line.json && (line.command == Command::None || line.command == Command::Calc ||
-                    line.command == Command::Backup)) {
-    return UsageError{"--json goes only with a device command (" + deviceCommandWords() + ")"};
+  // A status to print is what --json changes.
+  if (line.json && (line.command == Command::None || !printsStatus(command))) {
+    return UsageError{"--json goes only with a device command (" + commandWords(printsStatus) + ")"};
   }
   return std::nullopt;
+}
+
+// Appends `text` to the usage from column `column`, after `lead` on its
+// first line (below `lead` when that reaches the column). '\n' in `text`
+// ends a line; a line longer than kUsageWidth breaks at its last blank
+// that fits.
+constexpr std::size_t kUsageWidth = 79;
+
+void appendWrapped(std::string& out, std::string lead, std::string_view text, std::size_t column) {
+  std::string line = std::move(lead);
+  auto endLine = [&] {
+    out += line;
+    out += '\n';
+    line.assign(column, ' ');
+  };
+  if (!line.empty() && line.size() >= column) endLine();
+  line.resize(column, ' ');
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view rest = text.substr(start, end - start);
+    bool lineStart = true;
+    while (!rest.empty()) {
+      const std::size_t blank = rest.find(' ');
+      const std::string_view next = rest.substr(0, blank);
+      if (!lineStart && line.size() + 1 + next.size() > kUsageWidth) {
+        endLine();
+        lineStart = true;
+      }
+      if (!lineStart) line += ' ';
+      line += next;
+      lineStart = false;
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+    endLine();
+    start = end + 1;
+  }
+}
+
+std::string commandList() {
+  std::string out;
+  for (const CommandRow& row : kCommandRows) {
+    std::string head = "  ";
+    head += row.word;
+    if (!row.argumentName.empty()) {
+      head += ' ';
+      head += row.argumentName;
+    }
+    appendWrapped(out, head, row.usage, 17);
+  }
+  return out;
+}
+
+std::string optionList() {
+  std::string out;
+  for (const OptionRow& row : kOptions) {
+    std::string head = "  ";
+    if (!row.shortName.empty()) {
+      head += row.shortName;
+      head += ", ";
+    }
+    head += row.name;
+    if (row.takesValue()) {
+      head += ' ';
+      head += row.valueName;
+    }
+    std::string text(row.usage);
+    if (const std::size_t at = text.find(kChangeCommands); at != std::string::npos) {
+      text.replace(at, kChangeCommands.size(), commandWords(changesDevice));
+    }
+    appendWrapped(out, head, text, 19);
+  }
+  return out;
+}
+
+bool otherOutputFromDevice(const CommandRow& row) { return row.takesDevice && row.prints != Output::StatusLine; }
+
+// "Each device command but backup prints the status line after it."
+std::string statusLineNote() {
+  const std::string others = commandWords(otherOutputFromDevice, " and ");
+  std::string out;
+  appendWrapped(out, "",
+                "Each device command" + (others.empty() ? "" : " but " + others) + " prints the status line after it.",
+                0);
+  return out;
 }
 
 }  // namespace
@@ -398,8 +521,19 @@ std::string versionText() {
 
 std::vector<OptionSpelling> optionSpellings() {
   std::vector<OptionSpelling> spellings;
-  for (const OptionRow& row : kOptions) spellings.push_back({row.name, row.takesValue});
+  for (const OptionRow& row : kOptions) {
+    spellings.push_back({row.name, row.takesValue()});
+    if (!row.shortName.empty()) spellings.push_back({row.shortName, row.takesValue()});
+  }
   return spellings;
+}
+
+const CommandRow& commandRow(Command command) {
+  for (const CommandRow& row : kCommandRows) {
+    if (row.command == command) return row;
+  }
+  static constexpr CommandRow kNone{"", Command::None, Argument::None, "", false, false, Output::StatusLine, ""};
+  return kNone;
 }
 
 std::string usageText() {
@@ -410,54 +544,18 @@ Without a command: the interactive program (keys; see fe5680a(1)).
 With a command: runs that one command and ends.
 
 Commands:
-  status         print the device's status line
-  set EXPR       set the output frequency to EXPR (Hz; the output frequency
-                 is on the stack first: "10e6", "4 +")
-  word HEX       set the tuning word itself: 8 hex digits, 00000000 to
-                 7FFFFFFF (the "word" of --json status, for a restore)
-  step N         move the tuning word by the whole number N (negative: down)
-  ref EXPR       set the reference frequency (50255000 to 50255100 Hz; the
-                 reference is on the stack first)
-  calibrate MEASURED_HZ
-                 set the reference from the output frequency a counter
-                 measured: MEASURED_HZ x 2^32 / the reported word
-  store          have the device store its settings in its EEPROM
-  serial TEXT    replace the serial-number field: up to 8 printable ASCII
-                 characters, taken whole ('""' empties it)
-  backup [FILE]  write the reference, word and serial field as one JSON
-                 object to FILE (or stdout)
-  restore FILE   give the device a backup back (FILE "-": stdin), each step
-                 checked by the status after it
-  calc EXPR      run EXPR through the number entry (0 on the stack); no
-                 device needed
-Each device command but backup prints the status line after it.
-A status reply not in the device's form is asked for again once the line is
+)") + commandList() + statusLineNote() +
+         R"(A status reply not in the device's form is asked for again once the line is
 quiet, three times in all; then error 5, and no change is sent.
 
 Options (before or after the command; "--" ends them):
-  --port PATH      open PATH as the port (e.g. /dev/ttyUSB0) instead of the
-                   one FE5680A.CFG names; command mode then needs no
-                   FE5680A.CFG
-  --config FILE    read FILE instead of ./FE5680A.CFG
-  --log FILE       append every line sent and every reply item received
-  --json           print the status as one JSON object, its query's time first
-  --dry-run        with set, word, step, ref, calibrate, store, serial,
-                   restore: ask the status, print the lines the change would
-                   send, and send nothing else
-  --every SECONDS  with status: repeat every SECONDS, each line timestamped;
-                   a query without the device's status writes its error and
-                   the run goes on, to end with status 5
-  --count N        with --every: stop after N lines
-  --keep-frequency without a command: start without sending the start-up
-                   frequency of FE5680A.CFG (the device keeps its own)
-  -h, --help       print this text
-  -V, --version    print the program's version
-
+)" + optionList() +
+         R"(
 Exit status: 0 done; 1 refused (out of range, bad text, failed expression);
 2 usage error; 141 standard output went away; otherwise the error number of
 "Error N at pgm-ctr: ..." (see fe5680a(1)).
 
-Report problems to )") + kContactName + " <" + kContactEmail + ">.\n";
+Report problems to )" + kContactName + " <" + kContactEmail + ">.\n";
 }
 
 }  // namespace app

@@ -19,35 +19,83 @@ namespace app {
 
 enum class Command { None, Status, Set, Step, Ref, Store, Serial, Calc, Word, Calibrate, Backup, Restore };
 
-/// What follows a command word.
+/// What follows a command word, and how it is read. Every kind but None and
+/// OptionalFile is always the next word, whatever it looks like; an
+/// Expression, a Text and a Hertz stand for a typed line, of at most
+/// kMaxTypedLine characters.
 enum class Argument {
   None,
-  Text,          ///< always the next word, whatever it looks like
-  File,          ///< likewise, a file name ("-": standard input or output)
-  OptionalFile,  ///< a File when a word that is no option follows
+  Expression,   ///< a line of number entry, as typed after key F or R
+  Text,         ///< the serial field, as typed after key N
+  WholeNumber,  ///< a whole number, blanks around it allowed: CommandLine::steps
+  TuningWord,   ///< exactly 8 hexadecimal digits: CommandLine::word
+  Hertz,        ///< a number text, blanks around it allowed: CommandLine::measuredHz
+  File,         ///< a file name ("-": standard input or output)
+  OptionalFile, ///< a File when a word that is no option follows
 };
 
-/// The command words, in the order the usage lists them.
-struct CommandName {
+/// What a command prints on stdout when it has run (with --dry-run, a
+/// change command prints the lines it would send instead).
+enum class Output {
+  StatusLine,   ///< the status line after it (runCommand prints it), or with --json its object
+  Calculation,  ///< what the words print, then the top of the stack
+  BackupObject, ///< one JSON object, to FILE or stdout
+};
+
+/// One command of command mode: every column that the parser, the usage,
+/// the option rules and the completions' table read.
+struct CommandRow {
   std::string_view word;
   Command command;
   Argument argument;
-};
-inline constexpr CommandName kCommandNames[] = {
-    {"status", Command::Status, Argument::None},
-    {"set", Command::Set, Argument::Text},
-    {"word", Command::Word, Argument::Text},
-    {"step", Command::Step, Argument::Text},
-    {"ref", Command::Ref, Argument::Text},
-    {"calibrate", Command::Calibrate, Argument::Text},
-    {"store", Command::Store, Argument::None},
-    {"serial", Command::Serial, Argument::Text},
-    {"backup", Command::Backup, Argument::OptionalFile},
-    {"restore", Command::Restore, Argument::File},
-    {"calc", Command::Calc, Argument::Text},
+  std::string_view argumentName;  ///< as the usage and the messages name it; "" without one
+  bool takesDevice;               ///< opens the port
+  bool changesDevice;             ///< sends a change (--dry-run goes with it)
+  Output prints;
+  /// Its text in the usage's command list, beside "word ARGUMENT"; '\n'
+  /// ends a line.
+  std::string_view usage;
 };
 
-/// The longest EXPR or TEXT: the typed line of key F, R or N holds no more.
+/// The commands, in the order the usage lists them.
+inline constexpr CommandRow kCommandRows[] = {
+    {"status", Command::Status, Argument::None, "", true, false, Output::StatusLine,
+     "print the device's status line"},
+    {"set", Command::Set, Argument::Expression, "EXPR", true, true, Output::StatusLine,
+     "set the output frequency to EXPR (Hz; the output frequency\n"
+     "is on the stack first: \"10e6\", \"4 +\")"},
+    {"word", Command::Word, Argument::TuningWord, "HEX", true, true, Output::StatusLine,
+     "set the tuning word itself: 8 hex digits, 00000000 to\n"
+     "7FFFFFFF (the \"word\" of --json status, for a restore)"},
+    {"step", Command::Step, Argument::WholeNumber, "N", true, true, Output::StatusLine,
+     "move the tuning word by the whole number N (negative: down)"},
+    {"ref", Command::Ref, Argument::Expression, "EXPR", true, true, Output::StatusLine,
+     "set the reference frequency (50255000 to 50255100 Hz; the\n"
+     "reference is on the stack first)"},
+    {"calibrate", Command::Calibrate, Argument::Hertz, "MEASURED_HZ", true, true, Output::StatusLine,
+     "set the reference from the output frequency a counter\n"
+     "measured: MEASURED_HZ x 2^32 / the reported word"},
+    {"store", Command::Store, Argument::None, "", true, true, Output::StatusLine,
+     "have the device store its settings in its EEPROM"},
+    {"serial", Command::Serial, Argument::Text, "TEXT", true, true, Output::StatusLine,
+     "replace the serial-number field: up to 8 printable ASCII\n"
+     "characters, taken whole ('\"\"' empties it)"},
+    {"backup", Command::Backup, Argument::OptionalFile, "[FILE]", true, false, Output::BackupObject,
+     "write the reference, word and serial field as one JSON\n"
+     "object to FILE (or stdout)"},
+    {"restore", Command::Restore, Argument::File, "FILE", true, true, Output::StatusLine,
+     "give the device a backup back (FILE \"-\": stdin), each step\n"
+     "checked by the status after it"},
+    {"calc", Command::Calc, Argument::Expression, "EXPR", false, false, Output::Calculation,
+     "run EXPR through the number entry (0 on the stack); no\n"
+     "device needed"},
+};
+
+/// The row of `command`; for Command::None an empty row.
+const CommandRow& commandRow(Command command);
+
+/// The longest EXPR, TEXT or MEASURED_HZ: the typed line of key F, R or N
+/// holds no more.
 inline constexpr std::size_t kMaxTypedLine = 255;
 
 struct CommandLine {
@@ -76,8 +124,9 @@ struct UsageError {
 
 /// Parses the arguments after the program name. Options stand before or
 /// after the command (after its argument, if it has one); the word after a
-/// command with an Argument::Text or File is always its argument (a usage
-/// error when it is an option word: "--help", "-h", "-V", "--json", "--",
+/// command whose Argument is neither None nor OptionalFile is always its
+/// argument (a usage error when it is an option word: "--help", "-h", "-V",
+/// "--json", "--",
 /// any option's name), `backup` takes the first word that is no option as
 /// its FILE, and the word after an option that takes a value is always that
 /// value, even when it starts with "-". "--" ends the options. --help and
@@ -106,8 +155,9 @@ struct OptionSpelling {
   std::string_view name;
   bool takesValue;
 };
-/// Every option, in the order the usage lists them; the shell completions
-/// are checked against these and kCommandNames.
+/// Every option, in the order the usage lists them, each long name before
+/// its short form; the shell completions are checked against these and
+/// kCommandRows.
 std::vector<OptionSpelling> optionSpellings();
 
 }  // namespace app

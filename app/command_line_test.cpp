@@ -25,8 +25,8 @@ std::string summary(const CommandLine& line) {
   std::string out;
   out += line.action == Action::Help ? "help" : line.action == Action::Version ? "version" : "run";
   out += " cmd=";
-  for (const CommandName& name : kCommandNames) {
-    if (name.command == line.command) out += name.word;
+  for (const CommandRow& row : kCommandRows) {
+    if (row.command == line.command) out += row.word;
   }
   if (line.command == Command::None) out += "-";
   out += " arg=[" + line.argument + "]";
@@ -363,10 +363,110 @@ TEST(CommandLine, UsageEndsWithWhereToReportProblems) {
   EXPECT_STREQ(kContactEmail, "maintainers@fe5680a.org");
 }
 
+// What a command row lacks for the usage and the completions to show it:
+// one text per fault, none for a whole row.
+std::vector<std::string> rowFaults(const CommandRow& row) {
+  std::vector<std::string> faults;
+  const std::string word(row.word);
+  if (word.empty() || word.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) {
+    faults.push_back("the word '" + word + "' is not small letters alone");
+  }
+  if (row.command == Command::None) faults.push_back("no Command");
+  const std::string name(row.argumentName);
+  if ((row.argument == Argument::None) != name.empty()) {
+    faults.push_back("an argument name '" + name + "' that does not go with its Argument");
+  }
+  const bool bracketed = name.size() > 2 && name.front() == '[' && name.back() == ']';
+  if ((row.argument == Argument::OptionalFile) != bracketed) {
+    faults.push_back("an argument name '" + name + "' in brackets where it is not optional, or not where it is");
+  }
+  const std::string bare = bracketed ? name.substr(1, name.size() - 2) : name;
+  if (bare.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") != std::string::npos) {
+    faults.push_back("an argument name '" + name + "' that is not capitals");
+  }
+  if (row.changesDevice && !row.takesDevice) faults.push_back("a change of the device without the device");
+  if (row.prints != Output::Calculation && !row.takesDevice) faults.push_back("a device's output without the device");
+  // Each usage line stands from column 17 of an 80-column terminal.
+  if (row.usage.empty()) faults.push_back("no usage line");
+  std::istringstream lines{std::string(row.usage)};
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.front() == ' ' || line.back() == ' ') {
+      faults.push_back("a usage line that is empty or has blanks around it: '" + line + "'");
+    }
+    if (17 + line.size() > 79) faults.push_back("a usage line wider than the terminal: '" + line + "'");
+  }
+  if (!row.usage.empty() && row.usage.back() == '\n') faults.push_back("an empty usage line at the end");
+  return faults;
+}
+
+std::string joined(const std::vector<std::string>& faults) {
+  std::string text;
+  for (const std::string& fault : faults) text += fault + "; ";
+  return text;
+}
+
+// Every column the usage and the completions read is there, each word and
+// Command once, and the usage shows each row as its columns say.
+TEST(CommandLine, EveryCommandRowHasWhatItsReadersNeed) {
+  const std::string usage = usageText();
+  std::vector<std::string_view> words;
+  std::vector<Command> commands;
+  for (const CommandRow& row : kCommandRows) {
+    EXPECT_EQ(joined(rowFaults(row)), "") << row.word;
+    EXPECT_EQ(std::count(words.begin(), words.end(), row.word), 0) << row.word << " twice";
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), row.command), 0) << row.word << ": its Command twice";
+    words.push_back(row.word);
+    commands.push_back(row.command);
+    EXPECT_EQ(&commandRow(row.command), &row) << row.word;
+    // "  word ARGUMENT", then its first usage line from column 17 (below it
+    // when the head reaches that column).
+    std::string entry = "\n  ";
+    entry += row.word;
+    if (!row.argumentName.empty()) {
+      entry += ' ';
+      entry += row.argumentName;
+    }
+    if (entry.size() < 18) {
+      entry.resize(18, ' ');
+    } else {
+      entry += '\n';
+      entry.append(17, ' ');
+    }
+    entry += row.usage.substr(0, row.usage.find('\n'));
+    EXPECT_NE(usage.find(entry), std::string::npos) << row.word;
+  }
+  EXPECT_EQ(commandRow(Command::None).word, "");
+}
+
+// The check above, on rows that lack what a reader needs.
+TEST(CommandLine, RowCheckFindsWhatARowLacks) {
+  struct Case {
+    CommandRow row;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{"store", Command::Store, Argument::None, "", true, true, Output::StatusLine, ""}, "no usage line; "},
+      {{"probe", Command::Store, Argument::None, "", false, true, Output::StatusLine, "x"},
+       "a change of the device without the device; a device's output without the device; "},
+      {{"load", Command::Restore, Argument::File, "", true, true, Output::StatusLine, "x"},
+       "an argument name '' that does not go with its Argument; "},
+      {{"dump", Command::Backup, Argument::OptionalFile, "FILE", true, false, Output::BackupObject, "x"},
+       "an argument name 'FILE' in brackets where it is not optional, or not where it is; "},
+      {{"Set", Command::Set, Argument::Expression, "expr", true, true, Output::StatusLine, "x\n\nmore"},
+       "the word 'Set' is not small letters alone; an argument name 'expr' that is not capitals; "
+       "a usage line that is empty or has blanks around it: ''; "},
+      {{"calc", Command::None, Argument::Expression, "EXPR", false, false, Output::Calculation,
+        "run EXPR through the number entry, with a text far too long for its line\n"},
+       "no Command; a usage line wider than the terminal: 'run EXPR through the number entry, with a text far too "
+       "long for its line'; an empty usage line at the end; "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined(rowFaults(c.row)), c.fault) << c.row.word;
+}
+
 TEST(CommandLine, UsageNamesEveryCommandAndOption) {
   const std::string usage = usageText();
-  for (const CommandName& name : kCommandNames) {
-    EXPECT_NE(usage.find("\n  " + std::string(name.word) + " "), std::string::npos) << name.word;
+  for (const CommandRow& row : kCommandRows) {
+    EXPECT_NE(usage.find("\n  " + std::string(row.word) + " "), std::string::npos) << row.word;
   }
   for (const char* option : {"--port PATH", "--config FILE", "--log FILE", "--json", "--dry-run",
                              "--every SECONDS", "--count N", "--keep-frequency", "-h, --help", "-V, --version"}) {

@@ -128,8 +128,9 @@ std::optional<int> restoreBackup(Session& session, std::ostream& out, std::ostre
   return kExitDone;
 }
 
-// Runs the device command. nullopt when its status is to be printed; the
-// exit status when the program ends without it.
+// Runs the device command. nullopt when it ran to its end and what its row
+// `prints` is yet to come; the exit status when the program ends otherwise
+// (a command that prints its own output ends here too).
 std::optional<int> runDeviceCommand(Session& session, CommandEntryConsole& entryConsole, std::ostream& out,
                                     std::ostream& err, const CommandLine& line, const std::optional<Backup>& backup) {
   switch (line.command) {
@@ -227,13 +228,13 @@ int repeatStatus(std::ostream& out, std::ostream& err, Session& session, const C
 // a word nor a number, or text that the typed-line rule would drop, would
 // change the device by a value nobody wrote. The refusal, or nullopt.
 std::optional<std::string> expressionRefusal(const CommandLine& line) {
-  if (line.command != Command::Set && line.command != Command::Ref && line.command != Command::Calc) {
-    return std::nullopt;
-  }
+  const CommandRow& command = commandRow(line.command);
+  if (command.argument != Argument::Expression) return std::nullopt;
   const std::optional<numentry::LineFault> fault = numentry::strictLineFault(line.argument);
-  // An empty calc shows the 0 it starts with; set and ref would send the
-  // device's own value back, which nobody asks for on purpose.
-  if (!fault || (fault->kind == numentry::LineFault::Kind::NoToken && line.command == Command::Calc)) {
+  // An empty EXPR that changes nothing (calc) shows the 0 it starts with;
+  // set and ref would send the device's own value back, which nobody asks
+  // for on purpose.
+  if (!fault || (fault->kind == numentry::LineFault::Kind::NoToken && !command.changesDevice)) {
     return std::nullopt;
   }
   std::string shown = "'";
@@ -264,7 +265,7 @@ std::optional<std::string> expressionRefusal(const CommandLine& line) {
 // shell variable) is refused; '""' clears the field on purpose. The
 // refusal, or nullopt.
 std::optional<std::string> serialRefusal(const CommandLine& line) {
-  if (line.command != Command::Serial) return std::nullopt;
+  if (commandRow(line.command).argument != Argument::Text) return std::nullopt;
   constexpr std::size_t kSerialField = 8;
   if (line.argument.empty()) return std::string("TEXT is empty: '\"\"' clears the serial field");
   const numentry::TypedItem typed = numentry::splitTypedItem(line.argument);
@@ -351,7 +352,9 @@ int runCommand(const CommandLine& line) {
     if (std::optional<int> ended = runDeviceCommand(session, entryConsole, out, err, line, backup)) {
       return out ? *ended : kExitOutputLost;
     }
-    if (!printStatus(out, session, line)) return kExitOutputLost;
+    if (commandRow(line.command).prints == Output::StatusLine && !printStatus(out, session, line)) {
+      return kExitOutputLost;
+    }
   } catch (const devicelink::ProgramEnd& end) {
     console.finish();
     return end.status;

@@ -7,13 +7,32 @@
 
 #include "app/command_line.h"
 
+namespace {
+
+// What the completions offer after the command word.
+const char* completionKind(app::Argument argument) {
+  switch (argument) {
+    case app::Argument::None:
+      return "";
+    case app::Argument::Expression:
+    case app::Argument::Text:
+    case app::Argument::WholeNumber:
+    case app::Argument::TuningWord:
+    case app::Argument::Hertz:
+      return " argument";
+    case app::Argument::File:
+      return " file";
+    case app::Argument::OptionalFile:
+      return " optional-file";
+  }
+  return " unknown";
+}
+
+}  // namespace
+
 int main() {
-  for (const app::CommandName& name : app::kCommandNames) {
-    std::printf("command %.*s%s\n", static_cast<int>(name.word.size()), name.word.data(),
-                name.argument == app::Argument::Text           ? " argument"
-                : name.argument == app::Argument::File         ? " file"
-                : name.argument == app::Argument::OptionalFile ? " optional-file"
-                                                               : "");
+  for (const app::CommandRow& row : app::kCommandRows) {
+    std::printf("command %.*s%s\n", static_cast<int>(row.word.size()), row.word.data(), completionKind(row.argument));
   }
   for (const app::OptionSpelling& option : app::optionSpellings()) {
     std::printf("option %.*s%s\n", static_cast<int>(option.name.size()), option.name.data(),

@@ -212,8 +212,77 @@ std::set<std::string> completionCommands(const std::vector<std::string>& script)
 
 std::set<std::string> commandWords() {
   std::set<std::string> words;
-  for (const app::CommandName& name : app::kCommandNames) words.emplace(name.word);
+  for (const app::CommandRow& row : app::kCommandRows) words.emplace(row.word);
   return words;
+}
+
+// Each command as the usage heads it, "set EXPR", "backup [FILE]"; with
+// `small`, its argument in small letters as the manual writes it.
+std::set<std::string> commandHeads(bool small) {
+  std::set<std::string> heads;
+  for (const app::CommandRow& row : app::kCommandRows) {
+    std::string head(row.word);
+    if (!row.argumentName.empty()) {
+      head += ' ';
+      for (char c : row.argumentName) head += small && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    heads.insert(head);
+  }
+  return heads;
+}
+
+// The whole tags of the .TP entries in the manual's section `section`, as
+// printed: every argument of the macro, font changes dropped, one blank
+// between words (".BI set \" expr\"" is "set expr").
+std::set<std::string> manualWholeTags(const std::vector<std::string>& page, std::string_view section) {
+  std::set<std::string> tags;
+  bool inSection = false;
+  bool tag = false;
+  for (const std::string& line : page) {
+    if (line.starts_with(".SH")) {
+      if (inSection) break;
+      inSection = line == ".SH " + std::string(section);
+      continue;
+    }
+    if (!inSection) continue;
+    if (tag && line.starts_with(".")) {
+      std::string text;
+      for (const std::string& argument : roffArguments(line.substr(line.find(' ') + 1))) text += argument;
+      for (const char* font : {"\\fI", "\\fB", "\\fR", "\\fP"}) {
+        for (std::size_t at = text.find(font); at != std::string::npos; at = text.find(font)) text.erase(at, 3);
+      }
+      std::string joined;
+      for (const std::string& field : fieldsOf(unescapedRoff(text))) joined += (joined.empty() ? "" : " ") + field;
+      tags.insert(joined);
+    }
+    tag = line == ".TP";
+  }
+  EXPECT_TRUE(inSection) << "the manual has no section " << section;
+  return tags;
+}
+
+// The cells of each body row of the Markdown table whose header row starts
+// with `header`, each cell without its blanks around it.
+std::vector<std::vector<std::string>> tableCells(const std::vector<std::string>& text, std::string_view header) {
+  std::vector<std::vector<std::string>> rows;
+  bool inTable = false;
+  for (const std::string& line : text) {
+    if (!inTable) {
+      inTable = line.starts_with(header);
+      continue;
+    }
+    if (!line.starts_with("|")) break;
+    if (line.starts_with("|-") || line.starts_with("| -")) continue;
+    std::vector<std::string> cells;
+    for (std::size_t start = 1, bar; (bar = line.find(" |", start)) != std::string::npos; start = bar + 2) {
+      std::string cell = line.substr(start, bar - start);
+      cell.erase(0, cell.find_first_not_of(' '));
+      cells.push_back(cell);
+    }
+    rows.push_back(cells);
+  }
+  EXPECT_TRUE(inTable) << "no table with the header \"" << header << "\"";
+  return rows;
 }
 
 // The keys a reader must find: every row's key, and an alternate that is
@@ -346,11 +415,119 @@ TEST(CommandLists, EveryListNamesExactlyTheCommandTable) {
                           std::string("the command table in ") + FE5680A_SCRIPTING_GUIDE));
 }
 
+// The manual and the scripting guide head each command as its row does,
+// and the guide's Printed column says a status line where the row prints one.
+TEST(CommandLists, DocumentsShowEachCommandAsItsRow) {
+  EXPECT_TRUE(sameEntries(manualWholeTags(linesOf(FE5680A_MANUAL), "COMMAND MODE"), commandHeads(true),
+                          std::string("the tags of COMMAND MODE in ") + FE5680A_MANUAL));
+  constexpr std::string_view kHeader = "| Command | Sent to the device | Printed |";
+  EXPECT_TRUE(sameEntries(firstCells(linesOf(FE5680A_SCRIPTING_GUIDE), kHeader), commandHeads(false),
+                          std::string("the first cells of the command table in ") + FE5680A_SCRIPTING_GUIDE));
+  for (const std::vector<std::string>& cells : tableCells(linesOf(FE5680A_SCRIPTING_GUIDE), kHeader)) {
+    ASSERT_EQ(cells.size(), 3u) << cells.front();
+    const std::string word = cells.front().substr(1, cells.front().find_first_of(" `", 1) - 1);
+    const app::CommandRow* row = nullptr;
+    for (const app::CommandRow& candidate : app::kCommandRows) {
+      if (candidate.word == word) row = &candidate;
+    }
+    if (row == nullptr) continue;  // named by the check above
+    EXPECT_EQ(cells[2].starts_with("the status line"), row->prints == app::Output::StatusLine)
+        << FE5680A_SCRIPTING_GUIDE << ", the row of " << word << ": Printed is \"" << cells[2] << "\"";
+  }
+}
+
+// The commands whose words `select` picks.
+std::set<std::string> commandsWhere(bool (*select)(const app::CommandRow&)) {
+  std::set<std::string> words;
+  for (const app::CommandRow& row : app::kCommandRows) {
+    if (select(row)) words.emplace(row.word);
+  }
+  return words;
+}
+
+// The bold words of the manual's option entry tagged `tag`, from its
+// "With ..." line to the line that ends in ":" (".BR restore :").
+std::set<std::string> manualOptionCommands(const std::vector<std::string>& page, std::string_view tag) {
+  std::set<std::string> words;
+  bool inEntry = false;
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
+    if (!inEntry) {
+      inEntry = i > 0 && page[i - 1] == ".TP" && page[i] == tag && page[i + 1].starts_with("With");
+      found = found || inEntry;
+      continue;
+    }
+    for (const std::string& word : boldOf(page[i])) words.insert(word);
+    if (page[i].ends_with(":")) break;
+  }
+  EXPECT_TRUE(found) << "no entry " << tag << " with a line \"With ...\" after it";
+  return words;
+}
+
+// The code spans of the paragraph that starts with `start`, up to `end`,
+// after the first span (the option itself).
+std::set<std::string> guideSentenceSpans(const std::vector<std::string>& text, std::string_view start,
+                                         std::string_view end) {
+  std::string paragraph;
+  for (const std::string& line : text) {
+    if (paragraph.empty() && !line.starts_with(start)) continue;
+    if (line.empty()) break;
+    paragraph += line + " ";
+  }
+  EXPECT_FALSE(paragraph.empty()) << "no paragraph that starts with " << start;
+  if (paragraph.empty()) return {};
+  paragraph = paragraph.substr(start.size(), paragraph.find(end) - start.size());
+  std::set<std::string> spans;
+  for (std::size_t open = paragraph.find('`'); open != std::string::npos; open = paragraph.find('`', open)) {
+    const std::size_t close = paragraph.find('`', open + 1);
+    if (close == std::string::npos) break;
+    spans.insert(paragraph.substr(open + 1, close - open - 1));
+    open = close + 1;
+  }
+  return spans;
+}
+
+// What the manual and the guide say --dry-run and --json go with is what the
+// rows say: the commands that change the device, and the device commands
+// that print something else than the status line.
+TEST(CommandLists, OptionsGoWithTheCommandsTheRowsSay) {
+  const std::set<std::string> changing = commandsWhere([](const app::CommandRow& row) { return row.changesDevice; });
+  EXPECT_TRUE(sameEntries(manualOptionCommands(linesOf(FE5680A_MANUAL), ".B \\-\\-dry\\-run"), changing,
+                          std::string("the commands of --dry-run under OPTIONS in ") + FE5680A_MANUAL));
+  EXPECT_TRUE(sameEntries(guideSentenceSpans(linesOf(FE5680A_SCRIPTING_GUIDE), "`--dry-run` runs ", " up to the"),
+                          changing, std::string("the commands --dry-run runs in ") + FE5680A_SCRIPTING_GUIDE));
+  EXPECT_TRUE(sameEntries(manualOptionCommands(linesOf(FE5680A_MANUAL), ".B \\-\\-json"),
+                          commandsWhere([](const app::CommandRow& row) {
+                            return row.takesDevice && row.prints != app::Output::StatusLine;
+                          }),
+                          std::string("the device commands --json does not go with, under OPTIONS in ") +
+                              FE5680A_MANUAL));
+}
+
 TEST(CommandLists, ReadersSeeEveryCommandAndOnlyCommands) {
   const std::vector<std::string> page = {".SH COMMAND MODE", "A command runs", ".TP", ".B status",
                                          "Sends", ".BR S .", ".TP", ".BI set \" expr\"", ".SH OPTIONS",
                                          ".TP", ".B \\-\\-port"};
   EXPECT_EQ(manualTags(page, "COMMAND MODE", true), (std::set<std::string>{"status", "set"}));
+  const std::vector<std::string> tags = {".SH COMMAND MODE", ".TP", ".B status", ".TP", ".BI set \" expr\"",
+                                         ".TP", ".BR backup \" [\\fIfile\\fP]\"", "text", ".TP",
+                                         ".BI calibrate \" measured_hz\"", ".SH OPTIONS", ".TP", ".B \\-\\-port"};
+  EXPECT_EQ(manualOptionCommands({".SH OPTIONS", ".TP", ".B \\-\\-json", "Prints", ".TP", ".B \\-\\-dry\\-run",
+                                  "With", ".BR set ,", ".B store", "or", ".BR restore :", "send", ".B S"},
+                                 ".B \\-\\-dry\\-run"),
+            (std::set<std::string>{"set", "store", "restore"}));
+  EXPECT_EQ(guideSentenceSpans({"text", "`--dry-run` runs `set`, `store` or", "`restore` up to the point of `S`", "",
+                                "`x`"},
+                               "`--dry-run` runs ", " up to the"),
+            (std::set<std::string>{"set", "store", "restore"}));
+  EXPECT_EQ(manualWholeTags(tags, "COMMAND MODE"),
+            (std::set<std::string>{"status", "set expr", "backup [file]", "calibrate measured_hz"}));
+  const std::vector<std::vector<std::string>> cells = {{"`status`", "`S`", "the status line"},
+                                                       {"`calc EXPR`", "nothing", "what it prints"}};
+  EXPECT_EQ(tableCells({"text", "| A | B | C |", "|---|---|---|", "| `status` | `S` | the status line |",
+                        "| `calc EXPR` | nothing | what it prints |", "", "| x | y | z |"},
+                       "| A | B | C |"),
+            cells);
   EXPECT_EQ(usageCommands("Usage: x\n\nCommands:\n  status   print\n  set EXPR  set it\n"
                           "                 more of it\nEach one prints.\n\nOptions:\n  --port  p\n"),
             (std::set<std::string>{"status", "set"}));

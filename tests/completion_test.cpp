@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/harness.h"
@@ -58,6 +60,50 @@ Words asBashSplitsThem(const Words& words) {
     split.pop_back();
   }
   return split;
+}
+
+// The program's own commands and options, as command_table prints them from
+// the command line's tables: each with what follows it.
+struct ProgramTable {
+  Offers commands, options;  ///< sorted; options: the long names
+  Offers commandsWithArgument, commandsWithFile, commandsWithOptionalFile, commandsWithout;
+  Offers optionsWithValue, optionsWithout;  ///< short forms too
+  Offers spellings;  ///< every option, long and short
+};
+
+ProgramTable readProgramTable() {
+  ProgramTable table;
+  TempDir dir;
+  CommandRun run(dir, {}, FE5680A_COMMAND_TABLE);
+  EXPECT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.dump();
+  for (const std::string& line : linesOf(run.out())) {
+    std::istringstream fields(line);
+    std::string kind, name, extra;
+    fields >> kind >> name >> extra;
+    if (kind == "command") {
+      table.commands.push_back(name);
+      (extra == "argument"        ? table.commandsWithArgument
+       : extra == "file"          ? table.commandsWithFile
+       : extra == "optional-file" ? table.commandsWithOptionalFile
+                                  : table.commandsWithout)
+          .push_back(name);
+    } else if (kind == "option") {
+      if (name.starts_with("--")) table.options.push_back(name);
+      table.spellings.push_back(name);
+      (extra == "value" ? table.optionsWithValue : table.optionsWithout).push_back(name);
+    } else {
+      ADD_FAILURE() << "command_table printed: " << line;
+    }
+  }
+  table.commands = sorted(table.commands);
+  table.options = sorted(table.options);
+  return table;
+}
+
+// Read once per test program.
+const ProgramTable& programTable() {
+  static const ProgramTable table = readProgramTable();
+  return table;
 }
 
 class CompletionRun {
@@ -185,62 +231,70 @@ struct CompletionCase {
   std::string name;
   Words words;
   Offers offered;
+  /// Offered besides: the program's commands, or its option spellings,
+  /// that start with this ("": every command).
+  std::optional<std::string> commandsFrom = std::nullopt;
+  std::optional<std::string> optionsFrom = std::nullopt;
 };
 
 void PrintTo(const CompletionCase& c, std::ostream* out) { *out << c.name; }
 
-const Offers kAllCommands = {"backup", "calc",   "calibrate", "ref",   "restore", "serial",
-                              "set",    "status", "step",      "store", "word"};
-const Offers kAllOptions = {"--config", "--count",   "--dry-run", "--every",          "--help",
-                            "--json",   "--log",     "--port",    "--keep-frequency", "--version"};
+Offers offeredIn(const CompletionCase& c) {
+  Offers offered = c.offered;
+  const ProgramTable& table = programTable();
+  for (const auto& [from, all] : {std::pair(c.commandsFrom, &table.commands), std::pair(c.optionsFrom, &table.spellings)}) {
+    if (!from) continue;
+    for (const std::string& word : *all) {
+      if (word.starts_with(*from)) offered.push_back(word);
+    }
+  }
+  return offered;
+}
+
 const Offers kFiles = {"mine.log", "my.cfg"};
 
 const std::vector<CompletionCase> kCases = {
-    {"Commands", {""}, kAllCommands},
-    {"CommandPrefix", {"st"}, {"status", "step", "store"}},
-    {"Options", {"--"}, kAllOptions},
-    {"ShortAndLongOptions", {"-"}, [] {
-       Offers all = kAllOptions;
-       all.insert(all.end(), {"-V", "-h"});
-       return all;
-     }()},
-    {"CommandAfterShortOption", {"-h", "wo"}, {"word"}},
+    {"Commands", {""}, {}, ""},
+    {"CommandPrefix", {"st"}, {}, "st"},
+    {"Options", {"--"}, {}, {}, "--"},
+    {"ShortAndLongOptions", {"-"}, {}, {}, "-"},
+    {"CommandAfterShortOption", {"-h", "wo"}, {}, "wo"},
     {"WordArgument", {"word", ""}, {}},
-    {"OptionsAfterWordArgument", {"word", "32F0B146", "--j"}, {"--json"}},
+    {"OptionsAfterWordArgument", {"word", "32F0B146", "--j"}, {}, {}, "--j"},
     // restore's FILE and backup's optional one are file names.
     {"RestoreFile", {"restore", "m"}, kFiles},
     {"RestoreFileThatLooksLikeAnOption", {"restore", "--"}, {}},
-    {"OptionsAfterRestoreFile", {"restore", "my.cfg", "--j"}, {"--json"}},
+    {"OptionsAfterRestoreFile", {"restore", "my.cfg", "--j"}, {}, {}, "--j"},
     {"BackupFile", {"backup", "my"}, {"my.cfg"}},
-    {"OptionsInsteadOfBackupFile", {"backup", "--p"}, {"--port"}},
+    {"OptionsInsteadOfBackupFile", {"backup", "--p"}, {}, {}, "--p"},
     {"BackupFileAfterAnOption", {"backup", "--port", "/dev/x", "mi"}, {"mine.log"}},
     {"NothingAfterBackupFile", {"backup", "my.cfg", ""}, {}},
     {"CalibrateArgument", {"calibrate", ""}, {}},
-    {"OptionPrefix", {"--c"}, {"--config", "--count"}},
-    {"KeepFrequency", {"--k"}, {"--keep-frequency"}},
-    {"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"}, {"serial", "set", "status", "step", "store"}},
-    {"OptionsAfterCommand", {"status", "--j"}, {"--json"}},
+    {"OptionPrefix", {"--c"}, {}, {}, "--c"},
+    {"KeepFrequency", {"--k"}, {}, {}, "--k"},
+    {"CommandAfterOptions", {"--json", "--port", "/dev/x", "s"}, {}, "s"},
+    {"OptionsAfterCommand", {"status", "--j"}, {}, {}, "--j"},
     {"NoSecondCommand", {"status", ""}, {}},
     // The argument of a command is free text, "-1" included.
     {"StepArgument", {"step", "-"}, {}},
     {"SetArgument", {"set", ""}, {}},
-    {"OptionsAfterArgument", {"step", "-1", "--l"}, {"--log"}},
-    {"DryRunAfterArgument", {"set", "10e6", "--d"}, {"--dry-run"}},
+    {"OptionsAfterArgument", {"step", "-1", "--l"}, {}, {}, "--l"},
+    {"DryRunAfterArgument", {"set", "10e6", "--d"}, {}, {}, "--d"},
     // Option values.
     {"ConfigFile", {"--config", "my"}, {"my.cfg"}},
     {"LogFile", {"status", "--log", "mi"}, {"mine.log"}},
     {"PortTyped", {"--port", "m"}, kFiles},
     {"Ports", {"--port", ""}, serialDevices()},
     {"NoNumbersOffered", {"status", "--every", ""}, {}},
-    {"ValueThatLooksLikeAnOption", {"--log", "--json", "s"}, {"serial", "set", "status", "step", "store"}},
+    {"ValueThatLooksLikeAnOption", {"--log", "--json", "s"}, {}, "s"},
     // "--option=value" in one word.
     {"AttachedValue", {"--config=my"}, {"my.cfg"}},
     {"AttachedValueStarted", {"--log="}, kFiles},
     {"AttachedPorts", {"--port="}, serialDevices()},
-    {"CommandAfterAttachedValue", {"--port=/dev/x", "s"}, {"serial", "set", "status", "step", "store"}},
+    {"CommandAfterAttachedValue", {"--port=/dev/x", "s"}, {}, "s"},
     // After "--" only the command.
     {"OptionsEnded", {"--", "--"}, {}},
-    {"CommandAfterOptionsEnded", {"--", "ca"}, {"calc", "calibrate"}},
+    {"CommandAfterOptionsEnded", {"--", "ca"}, {}, "ca"},
     {"NothingAfterOptionsEndedAndCommand", {"--", "status", "--"}, {}},
 };
 
@@ -249,7 +303,7 @@ class Completion : public CompletionRun,
 
 TEST_P(Completion, OffersWhatMayStandThere) {
   const auto& [shell, c] = GetParam();
-  EXPECT_EQ(complete(shell, {c.words}).front(), sorted(c.offered)) << shown(c.words);
+  EXPECT_EQ(complete(shell, {c.words}).front(), sorted(offeredIn(c))) << shown(c.words);
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Shell, CompletionCase>>& param) {
@@ -266,34 +320,11 @@ class CompletionTable : public CompletionRun, public ::testing::TestWithParam<Sh
 // The commands and options of the program's own table: all of them offered,
 // each one's argument or value known for what it is.
 TEST_P(CompletionTable, KnowsEveryCommandAndOptionOfTheProgram) {
-  Offers commands, options, commandsWithArgument, commandsWithFile, commandsWithOptionalFile, commandsWithout,
-      optionsWithValue, optionsWithout;
-  {
-    CommandRun table(dir_, {}, FE5680A_COMMAND_TABLE);
-    ASSERT_EQ(table.waitForExit(), ExitStatus::exited(0)) << table.dump();
-    for (const std::string& line : linesOf(table.out())) {
-      std::istringstream fields(line);
-      std::string kind, name, extra;
-      fields >> kind >> name >> extra;
-      if (kind == "command") {
-        commands.push_back(name);
-        (extra == "argument"        ? commandsWithArgument
-         : extra == "file"          ? commandsWithFile
-         : extra == "optional-file" ? commandsWithOptionalFile
-                                    : commandsWithout)
-            .push_back(name);
-      } else if (kind == "option") {
-        if (name.starts_with("--")) options.push_back(name);
-        (extra == "value" ? optionsWithValue : optionsWithout).push_back(name);
-      } else {
-        ADD_FAILURE() << "command_table printed: " << line;
-      }
-    }
-  }
+  const ProgramTable& table = programTable();
+  const Offers& commands = table.commands;
+  const Offers& options = table.options;
   ASSERT_FALSE(commands.empty());
   ASSERT_FALSE(options.empty());
-  commands = sorted(commands);
-  options = sorted(options);
 
   struct Expectation {
     Words words;
@@ -301,35 +332,35 @@ TEST_P(CompletionTable, KnowsEveryCommandAndOptionOfTheProgram) {
     bool noCommandOnly = false;  ///< only: no command word among the offers
   };
   std::vector<Expectation> expected = {{{""}, commands}, {{"--"}, options}};
-  for (const std::string& command : commandsWithArgument) {
+  for (const std::string& command : table.commandsWithArgument) {
     expected.push_back({{command, ""}, {}});
     expected.push_back({{command, "-"}, {}});  // its argument, even when it looks like an option
     expected.push_back({{command, "x", "--"}, options});
   }
   // A file name: the files of the directory, even for a word that looks
   // like an option; then the options.
-  for (const std::string& command : commandsWithFile) {
+  for (const std::string& command : table.commandsWithFile) {
     expected.push_back({{command, ""}, kFiles});
     expected.push_back({{command, "--"}, {}});
     expected.push_back({{command, "x", "--"}, options});
   }
   // A file name or an option; once it is given, options only.
-  for (const std::string& command : commandsWithOptionalFile) {
+  for (const std::string& command : table.commandsWithOptionalFile) {
     expected.push_back({{command, ""}, kFiles});
     expected.push_back({{command, "--"}, options});
     expected.push_back({{command, "x", ""}, {}});
     expected.push_back({{command, "x", "--"}, options});
   }
-  for (const std::string& command : commandsWithout) {
+  for (const std::string& command : table.commandsWithout) {
     expected.push_back({{command, ""}, {}});
     expected.push_back({{command, "--"}, options});
   }
-  for (const std::string& option : optionsWithValue) {
+  for (const std::string& option : table.optionsWithValue) {
     expected.push_back({{option, ""}, {}, true});
     expected.push_back({{option, "s"}, {}, true});
     expected.push_back({{option, "x", ""}, commands});
   }
-  for (const std::string& option : optionsWithout) expected.push_back({{option, ""}, commands});
+  for (const std::string& option : table.optionsWithout) expected.push_back({{option, ""}, commands});
 
   std::vector<Words> lines;
   for (const Expectation& e : expected) lines.push_back(e.words);
