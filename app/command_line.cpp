@@ -7,6 +7,7 @@
 #include "app/version.h"
 #include "link/screen_text.h"
 #include "numentry/number_text.h"
+#include "platform/system_names.h"
 
 namespace app {
 namespace {
@@ -121,6 +122,18 @@ struct OptionRow {
 };
 
 constexpr std::string_view kChangeCommands = "{change commands}";
+// What this system calls a serial port and the manual (platform/system_names.h).
+constexpr std::string_view kPortExample = "{port example}";
+constexpr std::string_view kManual = "{manual}";
+
+/// `text` with each `placeholder` in it replaced by `value`.
+std::string replaced(std::string text, std::string_view placeholder, std::string_view value) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+  return text;
+}
 
 // --port, --config, --log: a file name, once.
 template <std::optional<std::string> CommandLine::*Slot>
@@ -173,7 +186,7 @@ std::optional<UsageError> takeAction(OptionUse& use) {
 
 constexpr OptionRow kOptions[] = {
     {"--port", "", "PATH", takePath<&CommandLine::portPath>,
-     "open PATH as the port (e.g. /dev/ttyUSB0) instead of the\n"
+     "open PATH as the port (e.g. {port example}) instead of the\n"
      "one FE5680A.CFG names; command mode then needs no\n"
      "FE5680A.CFG"},
     {"--config", "", "FILE", takePath<&CommandLine::configFile>, "read FILE instead of ./FE5680A.CFG"},
@@ -453,10 +466,8 @@ std::string optionList() {
       head += ' ';
       head += row.valueName;
     }
-    std::string text(row.usage);
-    if (const std::size_t at = text.find(kChangeCommands); at != std::string::npos) {
-      text.replace(at, kChangeCommands.size(), commandWords(changesDevice));
-    }
+    std::string text = replaced(std::string(row.usage), kChangeCommands, commandWords(changesDevice));
+    text = replaced(std::move(text), kPortExample, platform::examplePortName());
     appendWrapped(out, head, text, 19);
   }
   return out;
@@ -537,10 +548,10 @@ const CommandRow& commandRow(Command command) {
 }
 
 std::string usageText() {
-  return std::string(R"(Usage: fe5680a [OPTION...]
+  return replaced(std::string(R"(Usage: fe5680a [OPTION...]
        fe5680a [OPTION...] COMMAND [ARGUMENT]
 Operates an FE-5680A rubidium frequency standard over its serial port.
-Without a command: the interactive program (keys; see fe5680a(1)).
+Without a command: the interactive program (keys; see {manual}).
 With a command: runs that one command and ends.
 
 Commands:
@@ -553,9 +564,10 @@ Options (before or after the command; "--" ends them):
          R"(
 Exit status: 0 done; 1 refused (out of range, bad text, failed expression);
 2 usage error; 141 standard output went away; otherwise the error number of
-"Error N at pgm-ctr: ..." (see fe5680a(1)).
+"Error N at pgm-ctr: ..." (see {manual}).
 
-Report problems to )" + kContactName + " <" + kContactEmail + ">.\n";
+Report problems to )" + kContactName + " <" + kContactEmail + ">.\n",
+                  kManual, platform::manualName());
 }
 
 }  // namespace app

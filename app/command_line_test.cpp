@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/version.h"
+#include "platform/system_names.h"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,15 @@ TEST(CommandLine, UsageEndsWithWhereToReportProblems) {
   EXPECT_TRUE(usage.ends_with("\n\nReport problems to fe5680a developers <maintainers@fe5680a.org>.\n")) << usage;
   EXPECT_STREQ(kContactName, "fe5680a developers");
   EXPECT_STREQ(kContactEmail, "maintainers@fe5680a.org");
+}
+
+// --help names a port and the manual as the system the program runs on
+// calls them, and no placeholder of the rows is left in it.
+TEST(CommandLine, UsageNamesThisSystemsPortAndManual) {
+  const std::string usage = usageText();
+  EXPECT_NE(usage.find("(e.g. " + std::string(platform::examplePortName()) + ")"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("see " + std::string(platform::manualName())), std::string::npos) << usage;
+  EXPECT_EQ(usage.find('{'), std::string::npos) << usage;
 }
 
 // What a command row lacks for the usage and the completions to show it:

@@ -1,5 +1,7 @@
 #include "link/hints.h"
 
+#include "platform/system_names.h"
+
 namespace devicelink {
 
 std::string permissionHint(std::string_view device, const platform::DeviceAccess& access) {
@@ -24,8 +26,8 @@ std::string noConfigurationHint(bool commandMode) {
   // Four lines at most: below the title screen the interactive program has
   // room for those and the error line.
   if (commandMode) {
-    return "Name the port with --port (e.g. --port /dev/ttyUSB0), or a configuration file with "
-           "--config FILE.\n"
+    return "Name the port with --port (e.g. --port " + std::string(platform::examplePortName()) +
+           "), or a configuration file with --config FILE.\n"
            "A configuration file holds the port and then the frequency in Hz, for example:\n"
            "  COM1\n"
            "  10000000";

@@ -129,6 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
 // A status that is not the device's form is dropped once the line has been
 // quiet for 50 ms and asked for again, through the Windows port's timed
 // reads: the item behind the change's "OK", a word in lower case.
+// --help and the hints speak of Windows: a COM port and the manual beside
+// the .exe, not a device file and a manual page.
+TEST_F(WindowsSmoke, HelpAndHintsNameWindowsThings) {
+  const CommandResult help = runCommand(exe({"--help"}), 60s, setup_->wine);
+  EXPECT_EQ(help.status, ExitStatus::exited(0)) << help.err;
+  EXPECT_NE(help.out.find("(e.g. COM5)"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("see manual.txt"), std::string::npos) << help.out;
+  for (const char* posix : {"/dev/", "fe5680a(1)"}) EXPECT_EQ(help.out.find(posix), std::string::npos) << posix;
+  const CommandResult missing = runCommand(exe({"--config", "missing.cfg", "status"}), 60s, setup_->wine);
+  EXPECT_EQ(missing.status, ExitStatus::exited(53)) << missing.err;
+  EXPECT_NE(missing.err.find("--port COM5"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find("/dev/"), std::string::npos) << missing.err;
+}
+
 TEST_F(WindowsSmoke, StatusNotInTheDevicesFormIsAskedForAgain) {
   ASSERT_TRUE(device({"--fault", "extra-item"}));
   CommandResult word = runCommand(exe({"word", "2ABB5362"}), 60s, setup_->wine);
@@ -308,16 +322,28 @@ TEST_F(WindowsSmoke, EscClearsTheLineAndStopsARunningOneAsOnLinux) {
     };
     int expected = 2;
     EXPECT_TRUE(program.waitUntil([&] { return statusRows() >= expected; }, 60s, "the start-up"));
+    const auto screenNow = [&program] {
+      std::string all;
+      for (const std::string& row : program.screen().rows()) all += row + "\n";
+      const Position at = program.screen().cursor();
+      return all + std::to_string(at.row) + "," + std::to_string(at.column);
+    };
     for (const Step& step : steps) {
+      const std::string before = screenNow();
       program.type(step.keys);
       if (step.waitForStatus) {
         ++expected;
         EXPECT_TRUE(program.waitUntil([&] { return statusRows() >= expected; }, 30s, "a status line"))
             << step.keys;
       } else {
-        // Each key on its own: an Esc that is not taken as the start of a
-        // key sequence, a line that runs before the Esc comes.
-        program.pumpFor(500ms);
+        // Each key on its own, once the program has shown that it took the
+        // one before: an Esc that is not taken as the start of a key
+        // sequence with the keys after it (a loaded machine under Wine can
+        // hand over console events late, and together), a line that runs
+        // before the Esc comes.
+        EXPECT_TRUE(program.waitUntil([&] { return screenNow() != before; }, 30s, "the keys' echo"))
+            << visible(step.keys);
+        program.pumpFor(300ms);
       }
     }
     program.type("Q");

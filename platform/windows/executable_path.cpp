@@ -4,15 +4,17 @@
 
 #include <vector>
 
+#include "platform/windows/wide_text.h"
+
 namespace platform {
 
-// In the ANSI code page, as every path the program opens (CreateFileA).
+// As UTF-8, as every path the program opens through the wide API.
 std::string executablePath() {
   for (DWORD size = 256; size <= 65536; size *= 2) {
-    std::vector<char> buffer(size);
-    const DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), size);
+    std::vector<wchar_t> buffer(size);
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
     if (length == 0) return {};
-    if (length < size) return std::string(buffer.data(), length);
+    if (length < size) return utf8Text(std::wstring_view(buffer.data(), length));
   }
   return {};
 }

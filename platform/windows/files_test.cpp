@@ -108,6 +108,9 @@ TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
     EXPECT_TRUE(log.file->writeLine("> S"));
   }
   EXPECT_EQ(dir.read(folder + "\\session.log"), "> S\n");
+  // A backup replaced whole there.
+  EXPECT_EQ(replaceFile(dir.file(folder + "\\backup.json"), "{}\n"), "");
+  EXPECT_EQ(dir.read(folder + "\\backup.json"), "{}\n");
   // A refusal names the file in the program's own text.
   const std::string missing = dir.file(folder + "\\missing.cfg");
   EXPECT_EQ(openTextFile(missing).reason, missing + ": " + systemMessage(ERROR_FILE_NOT_FOUND));

@@ -61,13 +61,14 @@ std::unique_ptr<CharSource> standardInput() {
 
 std::string replaceFile(const std::string& path, std::string_view bytes) {
   if (isDeviceName(path)) return path + ": not a regular file (a device)";
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const std::wstring name = wideText(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return path + ": not a regular file (a directory)";
   }
-  const std::string fresh = path + "." + std::to_string(::GetCurrentProcessId()) + ".new";
-  const HANDLE file = ::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+  const std::wstring fresh = wideText(path + "." + std::to_string(::GetCurrentProcessId()) + ".new");
+  const HANDLE file =
+      ::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return path + ": " + lastSystemMessage();
   std::string cause;
   const bool written = bytes.empty() || writeAll(bytes, [file](std::string_view part) -> std::size_t {
@@ -79,11 +80,11 @@ std::string replaceFile(const std::string& path, std::string_view bytes) {
   if (written && !::FlushFileBuffers(file)) cause = lastSystemMessage();
   ::CloseHandle(file);
   if (cause.empty() &&
-      !::MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      !::MoveFileExW(fresh.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     cause = lastSystemMessage();
   }
   if (!cause.empty()) {
-    ::DeleteFileA(fresh.c_str());
+    ::DeleteFileW(fresh.c_str());
     return path + ": " + cause;
   }
   return {};
