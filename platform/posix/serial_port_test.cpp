@@ -33,6 +33,7 @@ namespace platform {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::HoldingChild;
 using testing::Pty;
 using testing::readFor;
 using testing::sameSettings;
@@ -364,39 +365,13 @@ TEST(SerialPort, HoldsAUucpLockFileWhileOpen) {
 
 /// A child that has `path` open (and nothing else of the pseudo-terminal:
 /// not its master), until it is killed; `exclusive`: it sets TIOCEXCL.
-class PortHolderChild {
- public:
-  PortHolderChild(const std::string& path, int inheritedMaster, bool exclusive = false) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(inheritedMaster);
-      const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-      const char answer = fd >= 0 && (!exclusive || ::ioctl(fd, TIOCEXCL) == 0) ? 'y' : 'n';
-      (void)!::write(ready[1], &answer, 1);
-      ::pause();
-      ::_exit(0);
-    }
-    char answer = 0;
-    ready_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-    ::close(ready[0]);
-    ::close(ready[1]);
-  }
-  ~PortHolderChild() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  PortHolderChild(const PortHolderChild&) = delete;
-  PortHolderChild& operator=(const PortHolderChild&) = delete;
-  bool ready() const { return ready_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
+struct PortHolderChild : HoldingChild {
+  PortHolderChild(const std::string& path, int inheritedMaster, bool exclusive = false)
+      : HoldingChild([&] {
+          ::close(inheritedMaster);
+          const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+          return fd >= 0 && (!exclusive || ::ioctl(fd, TIOCEXCL) == 0);
+        }) {}
 };
 
 // A program that has the port open without any lock (no flock, no lock

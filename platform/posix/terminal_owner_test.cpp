@@ -1,4 +1,5 @@
 #include "platform/posix/terminal_owner.h"
+#include "platform/posix/test_pty.h"
 
 #include <algorithm>
 #include <csignal>
@@ -24,6 +25,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::HoldingChild;
 
 TEST(ConsoleDevices, AreKnownByTheirNumbers) {
   struct Case {
@@ -164,41 +166,6 @@ TEST(PtyNumber, IsTheSlavesNumber) {
   EXPECT_EQ(ptyNumberOf({188, 0}), std::nullopt);
 }
 
-/// A child that holds what `hold` opens until it is killed; ready once it
-/// has said so on a pipe.
-class Holder {
- public:
-  explicit Holder(const std::function<bool()>& hold) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const char answer = hold() ? 'y' : 'n';
-      (void)!::write(ready[1], &answer, 1);
-      ::pause();
-      ::_exit(0);
-    }
-    char answer = 0;
-    ready_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-    ::close(ready[0]);
-    ::close(ready[1]);
-  }
-  ~Holder() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool ready() const { return ready_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
-
 // On the real process table: a child with the pseudo-terminal open is an
 // opener; one that made a pseudo-terminal of its own and holds both its
 // sides, as a simulator does, is not one of that terminal's, and neither is
@@ -215,7 +182,7 @@ TEST(TerminalUsers, AreFoundInTheRealProcessTable) {
   EXPECT_EQ(findTerminalUsers(device).opens(::getpid()), false);
   {
     // Without the master it inherited, which would make it the other end.
-    Holder opener([&] { return ::close(master) == 0 && ::open(name, O_RDWR | O_NOCTTY) >= 0; });
+    HoldingChild opener([&] { return ::close(master) == 0 && ::open(name, O_RDWR | O_NOCTTY) >= 0; });
     ASSERT_TRUE(opener.ready());
     const TerminalUsers users = findTerminalUsers(device);
     ASSERT_EQ(users.openers.size(), 1u);
@@ -224,7 +191,7 @@ TEST(TerminalUsers, AreFoundInTheRealProcessTable) {
   }
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
-  Holder simulator([&] {
+  HoldingChild simulator([&] {
     int m = -1, s = -1;
     char own[256] = {};
     if (::openpty(&m, &s, own, nullptr, nullptr) != 0) return false;

@@ -3,13 +3,16 @@
 // reader that collects what arrives on a descriptor.
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -127,5 +130,41 @@ inline std::string readAvailable(int fd) {
   }
   return got;
 }
+
+/// A child that holds what `hold` opens until it is killed; ready once it
+/// has said on a pipe that `hold` succeeded. Killed and reaped when
+/// destroyed.
+class HoldingChild {
+ public:
+  explicit HoldingChild(const std::function<bool()>& hold) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const char answer = hold() ? 'y' : 'n';
+      (void)!::write(ready[1], &answer, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char answer = 0;
+    ready_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~HoldingChild() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  HoldingChild(const HoldingChild&) = delete;
+  HoldingChild& operator=(const HoldingChild&) = delete;
+  bool ready() const { return ready_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
 
 }  // namespace platform::testing
