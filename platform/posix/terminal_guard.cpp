@@ -181,6 +181,34 @@ std::vector<int> endingSignals() {
   return signals;
 }
 
+/// Claims the first free slot of `slots` and fills it with `fill`, which
+/// publishes it last. Its number, or -1 when every slot is taken.
+template <typename SlotType, std::size_t N, typename Fill>
+int claimSlot(SlotType (&slots)[N], Fill fill) {
+  for (std::size_t i = 0; i < N; ++i) {
+    bool expected = false;
+    if (slots[i].claimed.compare_exchange_strong(expected, true)) {
+      fill(slots[i]);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+/// With every signal blocked, so that no handler can come in between:
+/// `release` on slot number `slot`, which then is free again. A number
+/// outside `slots` (-1) does nothing.
+template <typename SlotType, std::size_t N, typename Release>
+void releaseSlot(SlotType (&slots)[N], int slot, Release release) {
+  if (slot < 0 || slot >= static_cast<int>(N)) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  release(slots[slot]);
+  slots[slot].claimed.store(false);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 /// Takes `signal` over unless someone already handles or ignores it.
 void takeOver(int signal, void (*handler)(int), int flags) {
   struct sigaction old {};
@@ -197,75 +225,47 @@ void takeOver(int signal, void (*handler)(int), int flags) {
 
 int guardTerminal(int fd, const termios& saved, const termios& changed, GuardedTerminal kind) {
   installTerminalRestore();
-  for (int i = 0; i < static_cast<int>(std::size(gSlots)); ++i) {
-    Slot& slot = gSlots[i];
-    bool expected = false;
-    if (slot.claimed.compare_exchange_strong(expected, true)) {
-      slot.saved = saved;
-      slot.changed = changed;
-      slot.kind = kind;
-      slot.fd.store(fd);
-      return i;
-    }
-  }
-  return -1;
+  return claimSlot(gSlots, [&](Slot& slot) {
+    slot.saved = saved;
+    slot.changed = changed;
+    slot.kind = kind;
+    slot.fd.store(fd);
+  });
 }
 
 void releaseTerminal(int slot, bool restore) {
-  if (slot < 0 || slot >= static_cast<int>(std::size(gSlots))) return;
-  sigset_t all, before;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &before);
-  Slot& s = gSlots[slot];
-  const int fd = s.fd.load();
-  if (restore && fd >= 0) ::tcsetattr(fd, TCSANOW, &s.saved);
-  s.fd.store(-1);
-  s.claimed.store(false);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  releaseSlot(gSlots, slot, [restore](Slot& s) {
+    const int fd = s.fd.load();
+    if (restore && fd >= 0) ::tcsetattr(fd, TCSANOW, &s.saved);
+    s.fd.store(-1);
+  });
 }
 
 int guardFile(const std::string& path) {
   installTerminalRestore();
   if (path.empty() || path.size() >= sizeof gFiles[0].path) return -1;
-  for (int i = 0; i < static_cast<int>(std::size(gFiles)); ++i) {
-    FileSlot& slot = gFiles[i];
-    bool expected = false;
-    if (slot.claimed.compare_exchange_strong(expected, true)) {
-      path.copy(slot.path, path.size());
-      slot.path[path.size()] = '\0';
-      slot.owner.store(::getpid());
-      return i;
-    }
-  }
-  return -1;
+  return claimSlot(gFiles, [&](FileSlot& slot) {
+    path.copy(slot.path, path.size());
+    slot.path[path.size()] = '\0';
+    slot.owner.store(::getpid());
+  });
 }
 
 int guardScreen(int fd) {
   installTerminalRestore();
-  for (int i = 0; i < static_cast<int>(std::size(gScreens)); ++i) {
-    ScreenSlot& screen = gScreens[i];
-    bool expected = false;
-    if (screen.claimed.compare_exchange_strong(expected, true)) {
-      screen.coloured.store(false);
-      screen.atLineStart.store(true);
-      screen.pasteMode.store(false);
-      screen.fd.store(fd);
-      return i;
-    }
-  }
-  return -1;
+  return claimSlot(gScreens, [fd](ScreenSlot& screen) {
+    screen.coloured.store(false);
+    screen.atLineStart.store(true);
+    screen.pasteMode.store(false);
+    screen.fd.store(fd);
+  });
 }
 
 void releaseFile(int slot, bool remove) {
-  if (slot < 0 || slot >= static_cast<int>(std::size(gFiles))) return;
-  sigset_t all, before;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &before);
-  FileSlot& s = gFiles[slot];
-  if (remove && s.owner.load() == ::getpid()) ::unlink(s.path);
-  s.owner.store(0);
-  s.claimed.store(false);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  releaseSlot(gFiles, slot, [remove](FileSlot& s) {
+    if (remove && s.owner.load() == ::getpid()) ::unlink(s.path);
+    s.owner.store(0);
+  });
 }
 
 void updateScreen(int slot, bool coloured, bool atLineStart) {
