@@ -1,7 +1,10 @@
 // Ending a run other than by the quit key typed on the terminal: keys from a
 // pipe or a file (scripted use), and signals from outside.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -113,6 +116,27 @@ TEST_P(Signals, RestoreTheTerminalSettingsWhileWaitingForTheDevice) {
   EXPECT_NE(status, ExitStatus::exited(24)) << "the signal did not end the wait";
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
   EXPECT_TRUE(handedBackCleanly(run));
+}
+
+// A terminal that takes no output for a moment (a slow link, a busy
+// terminal; here its output stopped as by XOFF) still gets the hand-back
+// once it takes output again: the few bytes are worth a short wait.
+TEST_P(Signals, RestoreTheTerminalThatTakesNoOutputForAMoment) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  Program& run = startProgram();
+  ASSERT_TRUE(run.waitForStatusLines(2));
+  const int terminal = ::open(run.terminalPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0) << run.terminalPath();
+  ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
+  run.signal(GetParam());
+  run.pumpFor(100ms);
+  ::tcflow(terminal, TCOON);
+  ::close(terminal);
+  EXPECT_NE(run.waitForExit().kind, ExitStatus::Kind::Running);
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(run));
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, Signals, ::testing::Values(SIGTERM, SIGHUP, SIGINT),

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -41,25 +43,54 @@ struct ScreenSlot {
 ScreenSlot gScreens[8];
 static_assert(std::atomic<bool>::is_always_lock_free, "screens are read in signal handlers");
 
-/// Writes what a screen takes at once: no way out waits for a terminal
-/// nobody reads.
-void writeIfReady(int fd, const char* text, std::size_t length) noexcept {
-  pollfd ready{fd, POLLOUT, 0};
-  if (length > 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0) {
-    (void)!::write(fd, text, length);
+/// How long a way out waits for a screen to take the few bytes it is handed
+/// back with: a terminal that is read a moment late (a slow link, a busy
+/// machine, output held) still gets them; one nobody reads does not hold
+/// the program for longer.
+constexpr long kHandBackWaitMs = 1000;
+
+long monotonicMs() noexcept {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/// Writes what a screen takes by `deadline` (monotonicMs). Non-blocking for
+/// the while, so that no write waits past it, and then as it was: the
+/// descriptor is shared with the shell. Only async-signal-safe calls.
+void writeWithin(int fd, const char* text, std::size_t length, long deadline) noexcept {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || length == 0) return;
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (length > 0) {
+    const ssize_t n = ::write(fd, text, length);
+    if (n > 0) {
+      text += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    const long left = deadline - monotonicMs();
+    if (left <= 0) break;
+    pollfd ready{fd, POLLOUT, 0};
+    if (::poll(&ready, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    // A hang-up or an error shows in the next write.
   }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
 }
 
 /// Paste mode on or off on every screen that has it on.
 void switchPasteModes(bool on) noexcept {
   const char* text = on ? kPasteModeOn : kPasteModeOff;
+  const long deadline = monotonicMs() + kHandBackWaitMs;
   for (ScreenSlot& screen : gScreens) {
     const int fd = screen.fd.load();
-    if (fd >= 0 && screen.pasteMode.load()) writeIfReady(fd, text, sizeof kPasteModeOn - 1);
+    if (fd >= 0 && screen.pasteMode.load()) writeWithin(fd, text, sizeof kPasteModeOn - 1, deadline);
   }
 }
 
 void handBackScreens() noexcept {
+  const long deadline = monotonicMs() + kHandBackWaitMs;
   for (ScreenSlot& screen : gScreens) {
     const int fd = screen.fd.exchange(-1);
     if (fd < 0) continue;
@@ -76,7 +107,7 @@ void handBackScreens() noexcept {
       text[length++] = '\r';
       text[length++] = '\n';
     }
-    writeIfReady(fd, text, length);
+    writeWithin(fd, text, length, deadline);
   }
 }
 
