@@ -141,6 +141,25 @@ TEST_P(Signals, RestoreTheTerminalThatTakesNoOutputForAMoment) {
   EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
 }
 
+// A terminal that never takes output again does not keep the program from
+// ending by the signal, with the keyboard's settings back.
+TEST_P(Signals, EndWhenTheTerminalNeverTakesOutputAgain) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  Program& run = startProgram();
+  ASSERT_TRUE(run.waitForStatusLines(2));
+  const int terminal = ::open(run.terminalPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0) << run.terminalPath();
+  ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
+  run.signal(GetParam());
+  const ExitStatus status = run.waitForExit(10s);
+  ::tcflow(terminal, TCOON);
+  ::close(terminal);
+  EXPECT_EQ(status, ExitStatus::signalled(GetParam()));
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+}
+
 // The signal comes while the first coloured screen is being written, here
 // held by the terminal: no way out can tell how much of it got through, so
 // it resets the colours in any case.
