@@ -347,7 +347,7 @@ int runCommand(const CommandLine& line) {
   session.reporting = devicelink::Reporting::Command;
   if (line.dryRun) session.dryRun = [&](std::string_view command) { return showDryRun(out, line, command); };
   try {
-    devicelink::openCommandLink(session, linkSettingsOf(line));
+    devicelink::openLink(session, linkSettingsOf(line), devicelink::LinkUse::Command);
     if (stop) return repeatStatus(out, err, session, line, *stop);
     if (std::optional<int> ended = runDeviceCommand(session, entryConsole, out, err, line, backup)) {
       return out ? *ended : kExitOutputLost;

@@ -1,33 +1,12 @@
 #include "link/device_io.h"
 
-#include <cctype>
-#include <optional>
 #include <string>
 
 #include "link/hints.h"
 #include "link/session.h"
-#include "platform/device_access.h"
-#include "platform/path_target.h"
 
 namespace devicelink {
 namespace {
-
-/// The item without the blanks that end it and one colon before them
-/// ("COM1:", as DOS wrote it). Which names are ports is the platform's
-/// (serialPortPath): "COM1X" and "COM1::" stay as they are and are refused.
-std::string_view portNameOf(std::string_view item) {
-  const std::size_t end = item.find_last_not_of(' ');
-  item = item.substr(0, end == std::string_view::npos ? 0 : end + 1);
-  if (item.ends_with(':')) item.remove_suffix(1);
-  return item;
-}
-
-/// The reason behind the "<path>: " that the port's refusals start with.
-std::string_view causeOf(std::string_view reason, std::string_view path) {
-  const std::string prefix = std::string(path) + ": ";
-  if (reason.starts_with(prefix)) reason.remove_prefix(prefix.size());
-  return reason;
-}
 
 /// A failure on the line, with the port it happened on in front.
 std::string onPort(const Session& session, std::string_view reason) {
@@ -36,57 +15,7 @@ std::string onPort(const Session& session, std::string_view reason) {
   return port + ": " + std::string(reason);
 }
 
-/// Opens DeviceLink on `path`; `portText` names the port in every message.
-void openPort(Session& session, const std::string& path, const std::string& portText) {
-  platform::OpenResult opened = platform::openSerialPort(path);
-  if (!opened.port) {
-    std::string hint;
-    if (opened.failure == platform::OpenFailure::NoPermission) {
-      if (std::optional<platform::DeviceAccess> access = platform::deviceAccess(path)) {
-        hint = permissionHint(platform::pathTarget(path), *access);
-      }
-    } else if (opened.holder.pid != 0) {
-      hint = inUseHint(opened.holder);
-    }
-    fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink,
-               portText + ": " + std::string(causeOf(opened.reason, path)), hint);
-  }
-  // The port is ours, but serial programs that look for lock files will
-  // not know it: the user should.
-  if (!opened.warning.empty()) {
-    session.console.write(portText + ": " + opened.warning +
-                          "; programs that look for lock files will not see the port in use");
-    session.console.endLine();
-  }
-  session.link = std::make_unique<DeviceLink>(std::move(opened.port), portText);
-}
-
 }  // namespace
-
-void openDeviceLink(Session& session, std::string_view item, std::string_view itemName) {
-  const std::string_view name = portNameOf(item);
-  const std::optional<std::string> path = platform::serialPortPath(name);
-  if (!path) {
-    fatalError(session, kBadFileName, Place::OpenDeviceLink,
-               std::string(itemName) + " \"" + std::string(item) + "\" is not COM1 to COM" +
-                   std::to_string(platform::kLastComPort));
-  }
-  // The name as configured and where it led (links followed), so a message
-  // says which device was or was not reached.
-  openPort(session, *path, std::string(name) + " -> " + platform::pathTarget(*path));
-}
-
-void openDeviceLinkAt(Session& session, const std::string& path) {
-  // As given on the command line, and where it leads when that is elsewhere.
-  const std::string target = platform::pathTarget(path);
-  openPort(session, path, target == path ? path : path + " -> " + target);
-}
-
-void openSessionLog(Session& session, const std::string& path) {
-  platform::LogFileResult opened = platform::openLogFile(path);
-  if (!opened.file) fatalError(session, kFileAccessError, Place::OpenSessionLog, opened.reason);
-  session.log = std::make_unique<SessionLog>(std::move(opened.file));
-}
 
 void closeDeviceLink(Session& session) {
   if (!session.link) return;

@@ -1,6 +1,7 @@
 #pragma once
 // The device exchanges as operations see them: every failure on the line
-// ends the program through fatalError, so callers only see success.
+// ends the program through fatalError, so callers only see success. The
+// link is opened in startup.h.
 
 #include <string>
 #include <string_view>
@@ -10,23 +11,6 @@
 namespace devicelink {
 
 struct Session;
-
-/// Opens DeviceLink for the port that `item` (item 1 of the configuration
-/// file, `itemName` in messages: "FE5680A.CFG item 1") names: the whole item
-/// is the name, "COM1" to "COM256" in any letter case, followed by nothing
-/// but blanks or one colon ("COM1:"). Error 64 for any other item, naming
-/// it; 68 when the port is missing, unusable or held by another program.
-void openDeviceLink(Session& session, std::string_view item, std::string_view itemName);
-
-/// Opens DeviceLink on the device at `path` (--port), with the same checks
-/// as a COM port's: error 68 when it is missing, not a terminal, unusable
-/// or held by another program.
-void openDeviceLinkAt(Session& session, const std::string& path);
-
-/// Opens the session log (--log) for appending; error 75 when it cannot be
-/// opened. From then on sendCommand and readReplyItem record every line and
-/// item in it; a write that fails is error 75 too.
-void openSessionLog(Session& session, const std::string& path);
 
 /// Closes DeviceLink (DTR drops). Nothing happens when it is not open.
 void closeDeviceLink(Session& session);

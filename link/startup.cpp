@@ -1,14 +1,16 @@
 #include "link/startup.h"
 
-#include "link/device_io.h"
+#include <optional>
+#include <string>
+
 #include "link/hints.h"
 #include "link/item_reader.h"
 #include "link/program_end.h"
 #include "link/session.h"
 #include "link/status.h"
 #include "link/tuning.h"
-#include "link/tuning_word.h"
 #include "numentry/number_text.h"
+#include "platform/device_access.h"
 #include "platform/path_target.h"
 
 namespace devicelink {
@@ -41,6 +43,66 @@ std::string readConfigItem(Session& session, const LinkSettings& settings, int i
   fatalError(session, kInputPastEnd, Place::StartDeviceLink, item + why);
 }
 
+/// The item without the blanks that end it and one colon before them
+/// ("COM1:", as DOS wrote it). Which names are ports is the platform's
+/// (serialPortPath): "COM1X" and "COM1::" stay as they are and are refused.
+std::string_view portNameOf(std::string_view item) {
+  const std::size_t end = item.find_last_not_of(' ');
+  item = item.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  if (item.ends_with(':')) item.remove_suffix(1);
+  return item;
+}
+
+/// The reason behind the "<path>: " that the port's refusals start with.
+std::string_view causeOf(std::string_view reason, std::string_view path) {
+  const std::string prefix = std::string(path) + ": ";
+  if (reason.starts_with(prefix)) reason.remove_prefix(prefix.size());
+  return reason;
+}
+
+/// Opens DeviceLink on `path`; `portText` names the port in every message.
+void openPort(Session& session, const std::string& path, const std::string& portText) {
+  platform::OpenResult opened = platform::openSerialPort(path);
+  if (!opened.port) {
+    std::string hint;
+    if (opened.failure == platform::OpenFailure::NoPermission) {
+      if (std::optional<platform::DeviceAccess> access = platform::deviceAccess(path)) {
+        hint = permissionHint(platform::pathTarget(path), *access);
+      }
+    } else if (opened.holder.pid != 0) {
+      hint = inUseHint(opened.holder);
+    }
+    fatalError(session, kDeviceUnavailable, Place::OpenDeviceLink,
+               portText + ": " + std::string(causeOf(opened.reason, path)), hint);
+  }
+  // The port is ours, but serial programs that look for lock files will
+  // not know it: the user should.
+  if (!opened.warning.empty()) {
+    session.console.write(portText + ": " + opened.warning +
+                          "; programs that look for lock files will not see the port in use");
+    session.console.endLine();
+  }
+  session.link = std::make_unique<DeviceLink>(std::move(opened.port), portText);
+}
+
+/// Opens DeviceLink on the device at `path` (--port), with the same checks
+/// as a COM port's: error 68 when it is missing, not a terminal, unusable
+/// or held by another program.
+void openDeviceLinkAt(Session& session, const std::string& path) {
+  // As given on the command line, and where it leads when that is elsewhere.
+  const std::string target = platform::pathTarget(path);
+  openPort(session, path, target == path ? path : path + " -> " + target);
+}
+
+/// Opens the session log (--log) for appending; error 75 when it cannot be
+/// opened. From then on sendCommand, readReplyItem and discardUntilQuiet
+/// record in it; a write that fails is error 75 too.
+void openSessionLog(Session& session, const std::string& path) {
+  platform::LogFileResult opened = platform::openLogFile(path);
+  if (!opened.file) fatalError(session, kFileAccessError, Place::OpenSessionLog, opened.reason);
+  session.log = std::make_unique<SessionLog>(std::move(opened.file));
+}
+
 // What both modes do first: the multiplier, and the session log, before
 // anything could be sent. `readsConfig`: the configuration file is read in
 // this run, so the log must not be that file: its lines would be appended
@@ -65,6 +127,36 @@ void openConfigFile(Session& session, const LinkSettings& settings, bool command
 }
 
 }  // namespace
+
+void openDeviceLink(Session& session, std::string_view item, std::string_view itemName) {
+  const std::string_view name = portNameOf(item);
+  const std::optional<std::string> path = platform::serialPortPath(name);
+  if (!path) {
+    fatalError(session, kBadFileName, Place::OpenDeviceLink,
+               std::string(itemName) + " \"" + std::string(item) + "\" is not COM1 to COM" +
+                   std::to_string(platform::kLastComPort));
+  }
+  // The name as configured and where it led (links followed), so a message
+  // says which device was or was not reached.
+  openPort(session, *path, std::string(name) + " -> " + platform::pathTarget(*path));
+}
+
+void openLink(Session& session, const LinkSettings& settings, LinkUse use) {
+  // Command mode reads the file only for the port, which --port gives too;
+  // the interactive program reads it in any case, for item 2 as well.
+  const bool readsConfig = use == LinkUse::Interactive || !settings.portPath;
+  prepare(session, settings, readsConfig);
+  std::string port;
+  if (readsConfig) {
+    openConfigFile(session, settings, /*commandMode=*/use == LinkUse::Command);
+    port = readConfigItem(session, settings, 1);
+  }
+  if (settings.portPath) {
+    openDeviceLinkAt(session, *settings.portPath);
+  } else {
+    openDeviceLink(session, port, itemName(settings, 1));
+  }
+}
 
 namespace {
 
@@ -103,14 +195,7 @@ std::optional<double> startupFrequencyOf(std::string_view item) {
 }
 
 void startDeviceLink(Session& session, const LinkSettings& settings) {
-  prepare(session, settings, /*readsConfig=*/true);
-  openConfigFile(session, settings, /*commandMode=*/false);
-  const std::string port = readConfigItem(session, settings, 1);
-  if (settings.portPath) {
-    openDeviceLinkAt(session, *settings.portPath);
-  } else {
-    openDeviceLink(session, port, itemName(settings, 1));
-  }
+  openLink(session, settings, LinkUse::Interactive);
   queryStatus(session);
   if (settings.keepFrequency) return;
 
@@ -121,17 +206,6 @@ void startDeviceLink(Session& session, const LinkSettings& settings) {
                itemName(settings, 2) + " \"" + item + "\" is not a frequency in Hz");
   }
   sendFrequencyCommand(session, *frequency);
-}
-
-void openCommandLink(Session& session, const LinkSettings& settings) {
-  prepare(session, settings, /*readsConfig=*/!settings.portPath);
-  if (settings.portPath) {
-    openDeviceLinkAt(session, *settings.portPath);
-    return;
-  }
-  // Command mode reads the file only for the port, which --port gives too.
-  openConfigFile(session, settings, /*commandMode=*/true);
-  openDeviceLink(session, readConfigItem(session, settings, 1), itemName(settings, 1));
 }
 
 }  // namespace devicelink

@@ -1,6 +1,8 @@
 #pragma once
-// startDeviceLink: from the configuration file to a device at the
-// configured frequency.
+// The opening of the link, one way for both modes (openLink): the session
+// log, the configuration file, the port, and their errors; then, for the
+// interactive program, the device at the configured frequency
+// (startDeviceLink).
 
 #include <optional>
 #include <string>
@@ -27,20 +29,33 @@ struct LinkSettings {
   bool keepFrequency = false;
 };
 
+/// Who opens the link: the interactive program, which reads the
+/// configuration file in any case (item 2 too), or command mode, which
+/// reads it only for the port.
+enum class LinkUse { Interactive, Command };
+
 /// In order: IncDecMultiplier 1, the session log opened (error 75, also for a
-/// log that is the configuration file), the configuration file opened
-/// (error 53), item 1 read (62), DeviceLink opened on the port it names
-/// (openDeviceLink, error 64 for an item that names none; the port path
-/// instead, when given), first status query, item 2 read (62) and checked
-/// (startupFrequencyOf, error 5), the frequency command for it (second
-/// status line). With keepFrequency it ends after the first status query.
+/// log that is the configuration file when the file is read), the
+/// configuration file opened (error 53; with a hint for the mode) and item 1
+/// read (62), unless command mode has the port path, and DeviceLink opened on
+/// the port path, or else on the port item 1 names (openDeviceLink). From
+/// then on sendCommand, readReplyItem and discardUntilQuiet record in the
+/// log; a write that fails is error 75. No status query: the mode decides
+/// what the device hears first.
+void openLink(Session& session, const LinkSettings& settings, LinkUse use);
+
+/// The interactive start-up: openLink, first status query, item 2 read (62)
+/// and checked (startupFrequencyOf, error 5), the frequency command for it
+/// (second status line). With keepFrequency it ends after the first status
+/// query.
 void startDeviceLink(Session& session, const LinkSettings& settings = {});
 
-/// Command mode's start: the same first steps, then DeviceLink opened on the
-/// port path, or else on the port that item 1 of the configuration file
-/// names. No status query and no start-up frequency: the command decides
-/// what the device hears.
-void openCommandLink(Session& session, const LinkSettings& settings);
+/// Opens DeviceLink for the port that `item` (item 1 of the configuration
+/// file, `itemName` in messages: "FE5680A.CFG item 1") names: the whole item
+/// is the name, "COM1" to "COM256" in any letter case, followed by nothing
+/// but blanks or one colon ("COM1:"). Error 64 for any other item, naming
+/// it; 68 when the port is missing, unusable or held by another program.
+void openDeviceLink(Session& session, std::string_view item, std::string_view itemName);
 
 /// Item 2 as a frequency in hertz: a number text read whole (see
 /// numentry::NumberTextLength), followed by nothing, by the unit "Hz" in any

@@ -1,9 +1,14 @@
 // Ending a run other than by the quit key typed on the terminal: keys from a
 // pipe or a file (scripted use), and signals from outside.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "tests/harness.h"
 
@@ -113,6 +118,80 @@ TEST_P(Signals, RestoreTheTerminalSettingsWhileWaitingForTheDevice) {
   EXPECT_NE(status, ExitStatus::exited(24)) << "the signal did not end the wait";
   EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
   EXPECT_TRUE(handedBackCleanly(run));
+}
+
+// A terminal that takes no output for a moment (a slow link, a busy
+// terminal; here its output stopped as by XOFF) still gets the hand-back
+// once it takes output again: the few bytes are worth a short wait.
+TEST_P(Signals, RestoreTheTerminalThatTakesNoOutputForAMoment) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  Program& run = startProgram();
+  ASSERT_TRUE(run.waitForStatusLines(2));
+  const int terminal = ::open(run.terminalPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0) << run.terminalPath();
+  ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
+  run.signal(GetParam());
+  run.pumpFor(100ms);
+  ::tcflow(terminal, TCOON);
+  ::close(terminal);
+  EXPECT_NE(run.waitForExit().kind, ExitStatus::Kind::Running);
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(run));
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+}
+
+// A terminal that never takes output again does not keep the program from
+// ending by the signal, with the keyboard's settings back.
+TEST_P(Signals, EndWhenTheTerminalNeverTakesOutputAgain) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  Program& run = startProgram();
+  ASSERT_TRUE(run.waitForStatusLines(2));
+  const int terminal = ::open(run.terminalPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0) << run.terminalPath();
+  ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
+  run.signal(GetParam());
+  const ExitStatus status = run.waitForExit(10s);
+  ::tcflow(terminal, TCOON);
+  ::close(terminal);
+  EXPECT_EQ(status, ExitStatus::signalled(GetParam()));
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_EQ(simLog(), (std::vector<std::string>{"S", "F=32F0B146SN000001", "S"}));
+}
+
+// The signal comes while the first coloured screen is being written, here
+// held by the terminal: no way out can tell how much of it got through, so
+// it resets the colours in any case.
+TEST_P(Signals, RestoreTheTerminalWhileTheFirstScreenIsWritten) {
+  writeConfig();
+  ASSERT_TRUE(startSimulator());
+  ProgramOptions options;
+  options.in_child = [] { ::tcflow(STDOUT_FILENO, TCOOFF); };
+  Program& run = startProgram(options);
+  // Blocked in a write, which can only be the screen's.
+  const std::string syscall = "/proc/" + std::to_string(run.pid()) + "/syscall";
+  ASSERT_TRUE(run.waitUntil(
+      [&] {
+        std::ifstream file(syscall);
+        long number = -1;
+        return (file >> number) && number == SYS_write;
+      },
+      5s, "the program to write to the stopped terminal"));
+  run.signal(GetParam());
+  run.pumpFor(100ms);
+  const int terminal = ::open(run.terminalPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0) << run.terminalPath();
+  ::tcflow(terminal, TCOON);
+  ::close(terminal);
+  EXPECT_NE(run.waitForExit().kind, ExitStatus::Kind::Running);
+  EXPECT_EQ(run.termiosAfter(), run.termiosBefore());
+  EXPECT_TRUE(handedBackCleanly(run));
+  // The device heard the start-up at most, as far as it had come.
+  const std::vector<std::string> startUp = {"S", "F=32F0B146SN000001", "S"};
+  const std::vector<std::string> log = simLog();
+  ASSERT_LE(log.size(), startUp.size());
+  EXPECT_TRUE(std::equal(log.begin(), log.end(), startUp.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, Signals, ::testing::Values(SIGTERM, SIGHUP, SIGINT),

@@ -152,7 +152,10 @@ TEST_P(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   run.signal(SIGUSR1);  // fg
   ASSERT_TRUE(run.waitUntil([&] { return state(pid) != 'T' && run.termiosNow() == raw; }, 5s,
                             "the program to take the keyboard again"));
-  ASSERT_TRUE(run.waitUntil([&] { return bracketedPasteOn(run.output()); }, 5s,
+  // Since the stop: where the program could not see it (SIGSTOP), paste
+  // mode is still on in the output before it, and the keyboard is raw again
+  // a moment before paste mode is written.
+  ASSERT_TRUE(run.waitUntil([&] { return bracketedPasteOn(run.output().substr(drawn)); }, 5s,
                             "bracketed paste on again"));
   // Nothing else was drawn: the screen stays as it was. (A shell may have
   // turned paste mode off for its prompt, so "fg" turns it on in any case.)

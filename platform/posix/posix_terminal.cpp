@@ -105,6 +105,14 @@ void PosixTerminal::handBack() {
 }
 
 std::size_t PosixTerminal::writeSome(std::string_view bytes) {
+  // A signal can end the program after the write and before the record
+  // below follows it, or in a write the terminal holds: its hand-back goes
+  // by the record, and cannot tell how much got through. So the record is,
+  // until then, the screen as the bytes leave it, coloured if it is
+  // coloured before or after them (a reset too many is harmless).
+  ScreenPosition after = screen_;
+  after.follow(bytes);
+  updateScreen(screenSlot_, screen_.coloured() || after.coloured(), after.atLineStart());
   for (;;) {
     const ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
     if (n > 0) {

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -41,25 +43,54 @@ struct ScreenSlot {
 ScreenSlot gScreens[8];
 static_assert(std::atomic<bool>::is_always_lock_free, "screens are read in signal handlers");
 
-/// Writes what a screen takes at once: no way out waits for a terminal
-/// nobody reads.
-void writeIfReady(int fd, const char* text, std::size_t length) noexcept {
-  pollfd ready{fd, POLLOUT, 0};
-  if (length > 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0) {
-    (void)!::write(fd, text, length);
+/// How long a way out waits for a screen to take the few bytes it is handed
+/// back with: a terminal that is read a moment late (a slow link, a busy
+/// machine, output held) still gets them; one nobody reads does not hold
+/// the program for longer.
+constexpr long kHandBackWaitMs = 1000;
+
+long monotonicMs() noexcept {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/// Writes what a screen takes by `deadline` (monotonicMs). Non-blocking for
+/// the while, so that no write waits past it, and then as it was: the
+/// descriptor is shared with the shell. Only async-signal-safe calls.
+void writeWithin(int fd, const char* text, std::size_t length, long deadline) noexcept {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || length == 0) return;
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (length > 0) {
+    const ssize_t n = ::write(fd, text, length);
+    if (n > 0) {
+      text += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    const long left = deadline - monotonicMs();
+    if (left <= 0) break;
+    pollfd ready{fd, POLLOUT, 0};
+    if (::poll(&ready, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    // A hang-up or an error shows in the next write.
   }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
 }
 
 /// Paste mode on or off on every screen that has it on.
 void switchPasteModes(bool on) noexcept {
   const char* text = on ? kPasteModeOn : kPasteModeOff;
+  const long deadline = monotonicMs() + kHandBackWaitMs;
   for (ScreenSlot& screen : gScreens) {
     const int fd = screen.fd.load();
-    if (fd >= 0 && screen.pasteMode.load()) writeIfReady(fd, text, sizeof kPasteModeOn - 1);
+    if (fd >= 0 && screen.pasteMode.load()) writeWithin(fd, text, sizeof kPasteModeOn - 1, deadline);
   }
 }
 
 void handBackScreens() noexcept {
+  const long deadline = monotonicMs() + kHandBackWaitMs;
   for (ScreenSlot& screen : gScreens) {
     const int fd = screen.fd.exchange(-1);
     if (fd < 0) continue;
@@ -76,7 +107,7 @@ void handBackScreens() noexcept {
       text[length++] = '\r';
       text[length++] = '\n';
     }
-    writeIfReady(fd, text, length);
+    writeWithin(fd, text, length, deadline);
   }
 }
 
@@ -181,6 +212,34 @@ std::vector<int> endingSignals() {
   return signals;
 }
 
+/// Claims the first free slot of `slots` and fills it with `fill`, which
+/// publishes it last. Its number, or -1 when every slot is taken.
+template <typename SlotType, std::size_t N, typename Fill>
+int claimSlot(SlotType (&slots)[N], Fill fill) {
+  for (std::size_t i = 0; i < N; ++i) {
+    bool expected = false;
+    if (slots[i].claimed.compare_exchange_strong(expected, true)) {
+      fill(slots[i]);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+/// With every signal blocked, so that no handler can come in between:
+/// `release` on slot number `slot`, which then is free again. A number
+/// outside `slots` (-1) does nothing.
+template <typename SlotType, std::size_t N, typename Release>
+void releaseSlot(SlotType (&slots)[N], int slot, Release release) {
+  if (slot < 0 || slot >= static_cast<int>(N)) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  release(slots[slot]);
+  slots[slot].claimed.store(false);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 /// Takes `signal` over unless someone already handles or ignores it.
 void takeOver(int signal, void (*handler)(int), int flags) {
   struct sigaction old {};
@@ -197,75 +256,47 @@ void takeOver(int signal, void (*handler)(int), int flags) {
 
 int guardTerminal(int fd, const termios& saved, const termios& changed, GuardedTerminal kind) {
   installTerminalRestore();
-  for (int i = 0; i < static_cast<int>(std::size(gSlots)); ++i) {
-    Slot& slot = gSlots[i];
-    bool expected = false;
-    if (slot.claimed.compare_exchange_strong(expected, true)) {
-      slot.saved = saved;
-      slot.changed = changed;
-      slot.kind = kind;
-      slot.fd.store(fd);
-      return i;
-    }
-  }
-  return -1;
+  return claimSlot(gSlots, [&](Slot& slot) {
+    slot.saved = saved;
+    slot.changed = changed;
+    slot.kind = kind;
+    slot.fd.store(fd);
+  });
 }
 
 void releaseTerminal(int slot, bool restore) {
-  if (slot < 0 || slot >= static_cast<int>(std::size(gSlots))) return;
-  sigset_t all, before;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &before);
-  Slot& s = gSlots[slot];
-  const int fd = s.fd.load();
-  if (restore && fd >= 0) ::tcsetattr(fd, TCSANOW, &s.saved);
-  s.fd.store(-1);
-  s.claimed.store(false);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  releaseSlot(gSlots, slot, [restore](Slot& s) {
+    const int fd = s.fd.load();
+    if (restore && fd >= 0) ::tcsetattr(fd, TCSANOW, &s.saved);
+    s.fd.store(-1);
+  });
 }
 
 int guardFile(const std::string& path) {
   installTerminalRestore();
   if (path.empty() || path.size() >= sizeof gFiles[0].path) return -1;
-  for (int i = 0; i < static_cast<int>(std::size(gFiles)); ++i) {
-    FileSlot& slot = gFiles[i];
-    bool expected = false;
-    if (slot.claimed.compare_exchange_strong(expected, true)) {
-      path.copy(slot.path, path.size());
-      slot.path[path.size()] = '\0';
-      slot.owner.store(::getpid());
-      return i;
-    }
-  }
-  return -1;
+  return claimSlot(gFiles, [&](FileSlot& slot) {
+    path.copy(slot.path, path.size());
+    slot.path[path.size()] = '\0';
+    slot.owner.store(::getpid());
+  });
 }
 
 int guardScreen(int fd) {
   installTerminalRestore();
-  for (int i = 0; i < static_cast<int>(std::size(gScreens)); ++i) {
-    ScreenSlot& screen = gScreens[i];
-    bool expected = false;
-    if (screen.claimed.compare_exchange_strong(expected, true)) {
-      screen.coloured.store(false);
-      screen.atLineStart.store(true);
-      screen.pasteMode.store(false);
-      screen.fd.store(fd);
-      return i;
-    }
-  }
-  return -1;
+  return claimSlot(gScreens, [fd](ScreenSlot& screen) {
+    screen.coloured.store(false);
+    screen.atLineStart.store(true);
+    screen.pasteMode.store(false);
+    screen.fd.store(fd);
+  });
 }
 
 void releaseFile(int slot, bool remove) {
-  if (slot < 0 || slot >= static_cast<int>(std::size(gFiles))) return;
-  sigset_t all, before;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &before);
-  FileSlot& s = gFiles[slot];
-  if (remove && s.owner.load() == ::getpid()) ::unlink(s.path);
-  s.owner.store(0);
-  s.claimed.store(false);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  releaseSlot(gFiles, slot, [remove](FileSlot& s) {
+    if (remove && s.owner.load() == ::getpid()) ::unlink(s.path);
+    s.owner.store(0);
+  });
 }
 
 void updateScreen(int slot, bool coloured, bool atLineStart) {

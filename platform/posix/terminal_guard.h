@@ -68,9 +68,10 @@ void updateScreenPaste(int slot, bool on);
 void releaseScreen(int slot);
 
 /// Hands back every guarded screen, then puts back the saved settings of
-/// every guarded terminal (write, poll and tcsetattr only; safe in a signal
-/// handler). A screen that cannot take the few bytes at once is skipped:
-/// no way out waits for a terminal nobody reads.
+/// every guarded terminal (write, poll, fcntl and tcsetattr only; safe in a
+/// signal handler). A screen gets up to a second to take the few bytes, as
+/// a terminal read a moment late still should; no way out waits longer for
+/// a terminal nobody reads.
 void restoreGuardedTerminals() noexcept;
 
 /// Installs, once: an atexit handler that restores and removes; for every
