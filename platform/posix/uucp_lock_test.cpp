@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,6 +258,41 @@ TEST_F(UucpLockFiles, ADirectoryThatTakesNoFileGivesNoLockAndNoRefusal) {
   }
 }
 
+/// What a forked child reported: `ran` when it ended well with the text it
+/// gave; `couldNot` when its function gave nothing (it could not set itself
+/// up), else it ended otherwise.
+struct ChildReport {
+  bool ran = false;
+  bool couldNot = false;
+  std::string text;
+};
+
+/// Runs `work` in a forked child (which may then change its user or its
+/// mounts without touching this process) and gives back the text it made.
+ChildReport inChild(const std::function<std::optional<std::string>()>& work) {
+  int report[2];
+  if (::pipe(report) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    ::close(report[0]);
+    const std::optional<std::string> text = work();
+    if (!text) ::_exit(30);
+    (void)!::write(report[1], text->data(), text->size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  ChildReport got;
+  char bytes[512];
+  for (ssize_t n; (n = ::read(report[0], bytes, sizeof bytes)) > 0;) got.text.append(bytes, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return got;
+  got.ran = WEXITSTATUS(status) == 0;
+  got.couldNot = WEXITSTATUS(status) == 30;
+  return got;
+}
+
 // Where the lock cannot be taken although the directory takes files, the
 // caller hears why: here a user's own directory, as sticky as /run/lock,
 // holds a stale lock of another user's that this one may not remove. Run as
@@ -267,26 +304,13 @@ TEST_F(UucpLockFiles, ALockThatCannotBeTakenSaysWhy) {
   ASSERT_EQ(::chmod(dir_.c_str(), 01777), 0);
   const pid_t gone = deadPid();
   write("LCK..pts_77", pidText(gone));  // root's
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
-    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(20);
+  const ChildReport child = inChild([&]() -> std::optional<std::string> {
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) return std::nullopt;
     const PortLockResult result = lock();
-    const std::string text = (result.lock ? "lock|" : "none|") + result.refusal + "|" + result.warning;
-    (void)!::write(report[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string got;
-  char bytes[512];
-  for (ssize_t n; (n = ::read(report[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return (result.lock ? "lock|" : "none|") + result.refusal + "|" + result.warning;
+  });
+  ASSERT_TRUE(child.ran) << "the child could not become nobody";
+  const std::string& got = child.text;
   EXPECT_EQ(got, "none||no lock file in " + dir_.string() + ": the stale " + file("LCK..pts_77") + " of process " +
                      std::to_string(gone) + " cannot be removed: Operation not permitted");
   EXPECT_EQ(names(), std::vector<std::string>{"LCK..pts_77"}) << "the temporary file stayed";
@@ -297,15 +321,10 @@ TEST_F(UucpLockFiles, ALockThatCannotBeTakenSaysWhy) {
 // child's private mount namespace (only root can make one).
 TEST_F(UucpLockFiles, ALockFileOnAFullDiskSaysWhy) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
+  const ChildReport child = inChild([&]() -> std::optional<std::string> {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=4k") != 0) {
-      ::_exit(30);
+      return std::nullopt;
     }
     {
       std::ofstream fill(dir_ / "fill", std::ios::binary);
@@ -313,20 +332,12 @@ TEST_F(UucpLockFiles, ALockFileOnAFullDiskSaysWhy) {
       for (int i = 0; i < 4 && fill; ++i) fill << block;
     }
     const PortLockResult result = lock();
-    const std::string text = (result.lock ? "lock|" : "none|") + result.refusal + "|" + result.warning + "|" +
-                             std::to_string(names().size());
-    (void)!::write(report[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string got;
-  char bytes[512];
-  for (ssize_t n; (n = ::read(report[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 30) GTEST_SKIP() << "no tmpfs in a private mount namespace here";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return (result.lock ? "lock|" : "none|") + result.refusal + "|" + result.warning + "|" +
+           std::to_string(names().size());
+  });
+  if (child.couldNot) GTEST_SKIP() << "no tmpfs in a private mount namespace here";
+  ASSERT_TRUE(child.ran);
+  const std::string& got = child.text;
   // Nothing but the filling is left: no temporary, no lock.
   EXPECT_EQ(got, "none||no lock file in " + dir_.string() + ": No space left on device|1");
 }
