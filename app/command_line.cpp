@@ -103,7 +103,8 @@ struct OptionUse {
   }
 };
 
-using OptionHandler = std::optional<UsageError> (*)(OptionUse&);
+// A reference, so that a row without its handler does not compile.
+using OptionHandler = std::optional<UsageError> (&)(OptionUse&);
 
 /// One option: its spelling, what follows it, what it does and its usage.
 /// The parser, `isOptionWord`, `optionSpellings` and the usage read these
@@ -207,11 +208,11 @@ constexpr OptionRow kOptions[] = {
     {"--version", "-V", "", takeAction<CommandLine::Action::Version>, "print the program's version"},
 };
 
-// Each row has a long name, its handler and its usage lines; a short form
-// is "-" and one character.
+// Each row has a long name and its usage lines (and its handler: see
+// OptionHandler); a short form is "-" and one character.
 constexpr bool everyOptionRowIsWhole() {
   for (const OptionRow& row : kOptions) {
-    if (!row.name.starts_with("--") || row.take == nullptr || row.usage.empty()) return false;
+    if (!row.name.starts_with("--") || row.usage.empty()) return false;
     if (!row.shortName.empty() && (row.shortName.size() != 2 || row.shortName[0] != '-')) return false;
   }
   return true;
