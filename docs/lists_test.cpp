@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -504,6 +505,66 @@ TEST(CommandLists, OptionsGoWithTheCommandsTheRowsSay) {
                               FE5680A_MANUAL));
 }
 
+// The bold words of the manual's lines after the line `start` and before
+// the one that starts with `end`: a sentence that lists commands, one a line.
+std::set<std::string> manualSentenceWords(const std::vector<std::string>& page, std::string_view start,
+                                          std::string_view end) {
+  std::set<std::string> words;
+  bool inSentence = false;
+  bool ended = false;
+  for (const std::string& line : page) {
+    if (!inSentence) {
+      inSentence = line == start;
+      continue;
+    }
+    if (line.starts_with(end)) {
+      ended = true;
+      break;
+    }
+    for (const std::string& word : boldOf(line)) words.insert(word);
+  }
+  EXPECT_TRUE(ended) << "no line \"" << start << "\" followed by one that starts with \"" << end << "\"";
+  return words;
+}
+
+// The manual's sentences that list commands by a column of their rows: the
+// commands whose next word is always their argument, and the device
+// commands that print something else than the status line.
+TEST(CommandLists, ManualSentencesNameTheCommandsTheRowsSay) {
+  const std::vector<std::string> page = linesOf(FE5680A_MANUAL);
+  EXPECT_TRUE(sameEntries(manualSentenceWords(page, "The word after", "is always their argument"),
+                          commandsWhere([](const app::CommandRow& row) {
+                            return row.argument != app::Argument::None && row.argument != app::Argument::OptionalFile;
+                          }),
+                          std::string("the commands whose next word is their argument, in ") + FE5680A_MANUAL));
+  EXPECT_TRUE(sameEntries(manualSentenceWords(page, "Each device command but", "prints one status line"),
+                          commandsWhere([](const app::CommandRow& row) {
+                            return row.takesDevice && row.prints != app::Output::StatusLine;
+                          }),
+                          std::string("the device commands that print no status line, in ") + FE5680A_MANUAL));
+}
+
+// The tags of the manual's OPTIONS: each option of the command line by its
+// long and short names, with a value word exactly when it takes a value.
+TEST(OptionLists, ManualNamesExactlyTheOptions) {
+  const std::vector<std::string> page = linesOf(FE5680A_MANUAL);
+  std::set<std::string> names;
+  for (const app::OptionSpelling& option : app::optionSpellings()) names.emplace(option.name);
+  EXPECT_TRUE(sameEntries(manualTags(page, "OPTIONS"), names, std::string("the OPTIONS section of ") + FE5680A_MANUAL));
+  for (const std::string& tag : manualWholeTags(page, "OPTIONS")) {
+    const std::vector<std::string> fields = fieldsOf(tag);
+    const bool hasValue = std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return !f.starts_with("-"); });
+    for (std::string name : fields) {
+      if (name.ends_with(",")) name.pop_back();
+      for (const app::OptionSpelling& option : app::optionSpellings()) {
+        if (option.name != name) continue;
+        EXPECT_EQ(hasValue, option.takesValue)
+            << FE5680A_MANUAL << ", OPTIONS: the tag \"" << tag << "\" and whether " << name << " takes a value";
+      }
+    }
+  }
+}
+
 TEST(CommandLists, ReadersSeeEveryCommandAndOnlyCommands) {
   const std::vector<std::string> page = {".SH COMMAND MODE", "A command runs", ".TP", ".B status",
                                          "Sends", ".BR S .", ".TP", ".BI set \" expr\"", ".SH OPTIONS",
@@ -516,6 +577,10 @@ TEST(CommandLists, ReadersSeeEveryCommandAndOnlyCommands) {
                                   "With", ".BR set ,", ".B store", "or", ".BR restore :", "send", ".B S"},
                                  ".B \\-\\-dry\\-run"),
             (std::set<std::string>{"set", "store", "restore"}));
+  EXPECT_EQ(manualSentenceWords({".B step", "The word after", ".BR set ,", ".B calc", "only", "is always their argument",
+                                 ".B backup"},
+                                "The word after", "is always their argument"),
+            (std::set<std::string>{"set", "calc"}));
   EXPECT_EQ(guideSentenceSpans({"text", "`--dry-run` runs `set`, `store` or", "`restore` up to the point of `S`", "",
                                 "`x`"},
                                "`--dry-run` runs ", " up to the"),
