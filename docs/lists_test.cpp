@@ -1,8 +1,12 @@
-// The copies of two lists, checked against their one source: the manual
-// page's word list and the fuzzer's dictionary must hold exactly the words of
-// the family tables (the guide is checked by number_entry_examples_test.cpp),
-// and the manual's KEYS and the README's key table exactly the keys of the
-// key table. So a new word or key cannot be left out of any of them.
+// The copies of the program's lists in the documents, checked against their
+// one source: the manual page's word list and the fuzzer's dictionary hold
+// exactly the words of the family tables (the guide is checked by
+// number_entry_examples_test.cpp); the manual's KEYS and the README's key
+// table exactly the keys of the key table, and both the keyboard's messages;
+// the manual's COMMAND MODE, its OPTIONS, --help, the completion script and
+// the scripting guide's table exactly the command and option rows, with what
+// each row says of its argument, the device and its output. So a new word,
+// key, command or option cannot be left out of any of them.
 
 #include <gtest/gtest.h>
 
